@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace kvo::inet {
+
+// State numbers of the Internet transfer control's StateChanged event.
+enum InetState : int {
+    icNone = 0,
+    icHostResolvingHost = 1,
+    icHostResolved = 2,
+    icConnecting = 3,
+    icConnected = 4,
+    icRequesting = 5,
+    icRequestSent = 6,
+    icReceivingResponse = 7,
+    icResponseReceived = 8,
+    icDisconnecting = 9,
+    icDisconnected = 10,
+    icError = 11,
+    icResponseCompleted = 12,
+};
+
+// Outcome of a synchronous page read: the whole body, or why there is none.
+struct FetchResult {
+    bool ok = false;
+    QString body;
+    QString error; // for the program's own diagnostics; never shown with a password in it
+};
+
+// The Internet transfer control: a synchronous HTTP GET of a whole page (OpenURL) and an asynchronous
+// FTP "GET" (Execute) that reports through StateChanged on the thread that owns the control.
+class Inet : public QObject {
+    Q_OBJECT
+public:
+    explicit Inet(QObject* parent = nullptr);
+    ~Inet() override;
+
+    // HTTP: GET the URL, default port 80, redirects not followed; blocks until the body, a failure
+    // or the request time-out.
+    FetchResult OpenURL(const QString& url);
+
+    // Request time-out in seconds for both protocols; 60 by design.
+    int RequestTimeout() const { return requestTimeoutSeconds_; }
+    void SetRequestTimeout(int seconds) { requestTimeoutSeconds_ = seconds; }
+
+    // FTP login and server, as the control's properties.
+    QString UserName;
+    QString Password;
+    QString RemoteHost;
+    int RemotePort = 21;
+
+    // FTP: operation "GET <remote path> <local path>"; everything after the blank that follows the
+    // remote path is the local path. Returns at once; the control carries one request at a time.
+    // Returns false (and starts nothing) when a request is still running or the operation is malformed.
+    bool Execute(const QString& operation);
+    bool StillExecuting() const;
+
+signals:
+    void StateChanged(int state);
+
+private:
+    int requestTimeoutSeconds_ = 60;
+    struct FtpRequest;
+    std::unique_ptr<FtpRequest> ftp_;
+};
+
+} // namespace kvo::inet

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace kvo {
+
+// Settings of a deployment, read from deployment.ini in the install folder. None of them is built into
+// a program; a missing file or key reads as empty, and the feature that needs it then fails the way a
+// failed fetch does.
+struct Deployment {
+    QString webHost;         // [update] web_host: host or host:port of the version pages and AD.htm
+    QString ftpHost;         // [update] ftp_host
+    QString ftpUser;         // [update] ftp_user
+    QString ftpPassword;     // [update] ftp_password: never logged or shown
+    QString publisherKey;    // [update] publisher_key: minisign public key string
+    QString skinDownloadHost; // [skin] download_host
+
+    // Reads deployment.ini of the given folder (the install folder when empty).
+    static Deployment Load(const QString& installFolder = QString());
+
+    // "http://" + web host + "/wexdal/Kvo/" + page name; empty when no web host is configured.
+    QString VersionPageUrl(const QString& pageName) const;
+};
+
+} // namespace kvo
