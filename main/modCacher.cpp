@@ -1,0 +1,7 @@
+#include "main/modCacher.h"
+
+namespace kvo {
+
+bool SkinEnabled = false;
+
+} // namespace kvo
