@@ -1,0 +1,214 @@
+#include "platform/com/Registry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <unistd.h>
+
+namespace kvo::com {
+
+namespace {
+
+constexpr char kDefaultValueName[] = "@";
+constexpr char kHeader[] = "; Per-user COM class registration store. Rewritten whole on every change.\n";
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// Writes all bytes to the file descriptor, retrying short writes.
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Registry::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+}
+
+std::filesystem::path Registry::DefaultPath() {
+    std::filesystem::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home)
+            return {};
+        base = std::filesystem::path(home) / ".config";
+    }
+    return base / "kvo-com" / "registry.ini";
+}
+
+Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
+
+HRESULT Registry::Load() {
+    keys_.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec))
+        return ec ? REGDB_E_READREGDB : S_OK;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        return REGDB_E_READREGDB;
+    std::string line;
+    Values* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            if (line.size() < 3 || line.back() != ']')
+                return REGDB_E_READREGDB;
+            current = &keys_[line.substr(1, line.size() - 2)];
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!current || eq == std::string::npos || eq == 0)
+            return REGDB_E_READREGDB;
+        std::string name = line.substr(0, eq);
+        if (name == kDefaultValueName)
+            name.clear();
+        (*current)[name] = line.substr(eq + 1);
+    }
+    if (in.bad())
+        return REGDB_E_READREGDB;
+    return S_OK;
+}
+
+HRESULT Registry::Save() const {
+    std::ostringstream text;
+    text << kHeader;
+    for (const auto& [key, values] : keys_) {
+        text << '[' << key << "]\n";
+        for (const auto& [name, value] : values)
+            text << (name.empty() ? kDefaultValueName : name) << '=' << value << '\n';
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    if (ec)
+        return REGDB_E_WRITEREGDB;
+    std::string temp = file_.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return REGDB_E_WRITEREGDB;
+    const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), file_.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return REGDB_E_WRITEREGDB;
+    }
+    return S_OK;
+}
+
+HRESULT Registry::SetValue(const std::string& key, const std::string& name, const std::string& value) {
+    if (key.empty() || HasLineBreak(key) || key.find(']') != std::string::npos || HasLineBreak(name) ||
+        name.find('=') != std::string::npos || name == kDefaultValueName || HasLineBreak(value))
+        return E_INVALIDARG;
+    keys_[key][name] = value;
+    return S_OK;
+}
+
+std::optional<std::string> Registry::Value(const std::string& key, const std::string& name) const {
+    const auto k = keys_.find(key);
+    if (k == keys_.end())
+        return std::nullopt;
+    const auto v = k->second.find(name);
+    if (v == k->second.end())
+        return std::nullopt;
+    return v->second;
+}
+
+bool Registry::HasKey(const std::string& key) const {
+    return keys_.count(key) != 0;
+}
+
+void Registry::DeleteTree(const std::string& key) {
+    const std::string below = key + '\\';
+    for (auto it = keys_.begin(); it != keys_.end();) {
+        const bool same = !NoCaseLess{}(it->first, key) && !NoCaseLess{}(key, it->first);
+        if (same || StartsWithNoCase(it->first, below))
+            it = keys_.erase(it);
+        else
+            ++it;
+    }
+}
+
+HRESULT UpdateRegistry(const std::function<HRESULT(Registry&)>& change) {
+    try {
+        const std::filesystem::path path = Registry::DefaultPath();
+        if (path.empty())
+            return REGDB_E_WRITEREGDB;
+        Registry registry(path);
+        HRESULT hr = registry.Load();
+        if (FAILED(hr))
+            return hr;
+        hr = change(registry);
+        if (FAILED(hr))
+            return hr;
+        return registry.Save();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+std::optional<std::string> InprocServerPath(const CLSID& clsid, HRESULT* status) {
+    HRESULT hr = REGDB_E_CLASSNOTREG;
+    std::optional<std::string> path;
+    try {
+        const std::filesystem::path file = Registry::DefaultPath();
+        if (!file.empty()) {
+            Registry registry(file);
+            const HRESULT loaded = registry.Load();
+            if (FAILED(loaded)) {
+                hr = loaded;
+            } else {
+                path = registry.Value("CLSID\\" + GuidToString(clsid) + "\\InprocServer32");
+                if (path && path->empty())
+                    path.reset();
+                if (path)
+                    hr = S_OK;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+        path.reset();
+    }
+    if (status)
+        *status = hr;
+    return path;
+}
+
+} // namespace kvo::com

@@ -1,0 +1,63 @@
+#pragma once
+// The per-user class registration store: a tree of keys, each with named string values (the name ""
+// is the key's default value), laid out like the classes part of the system registry:
+//
+//   CLSID\{clsid}\InprocServer32      "" = library path, ThreadingModel = Apartment
+//   Interface\{iid}\TypeLib           "" = {libid}, Version = 3.0
+//   TypeLib\{libid}\3.0\0\linux64     "" = library path
+//
+// It lives in one text file, $XDG_CONFIG_HOME/kvo-com/registry.ini ($HOME/.config when XDG_CONFIG_HOME
+// is unset or not absolute), read whole and written whole: a change goes to a temporary file in the
+// same folder that is renamed over the store, so a reader sees either the old or the new store.
+// Key paths compare without ASCII case, as registry keys do; value names likewise.
+
+#include "platform/com/ComTypes.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kvo::com {
+
+class Registry {
+public:
+    // The store file of this user; empty when neither XDG_CONFIG_HOME nor HOME gives a folder.
+    static std::filesystem::path DefaultPath();
+
+    explicit Registry(std::filesystem::path file);
+
+    // Reads the file; a missing file is an empty store (S_OK). REGDB_E_READREGDB if it cannot be read.
+    HRESULT Load();
+    // Writes atomically, creating the folder. REGDB_E_WRITEREGDB on any failure.
+    HRESULT Save() const;
+
+    // Keys and names must not contain line breaks, keys no ']' and names no '='; values may hold
+    // anything but line breaks. E_INVALIDARG otherwise.
+    HRESULT SetValue(const std::string& key, const std::string& name, const std::string& value);
+    std::optional<std::string> Value(const std::string& key, const std::string& name = {}) const;
+    bool HasKey(const std::string& key) const;
+    // Removes the key and every key below it.
+    void DeleteTree(const std::string& key);
+
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    struct NoCaseLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    using Values = std::map<std::string, std::string, NoCaseLess>;
+
+    std::filesystem::path file_;
+    std::map<std::string, Values, NoCaseLess> keys_;
+};
+
+// Loads the user's store, applies `change` and saves it: how a server's DllRegisterServer records
+// itself. Any failure (including an exception in `change`) comes back as an HRESULT.
+HRESULT UpdateRegistry(const std::function<HRESULT(Registry&)>& change);
+
+// The library recorded for a class, or nullopt (REGDB_E_CLASSNOTREG / REGDB_E_READREGDB in *status).
+std::optional<std::string> InprocServerPath(const CLSID& clsid, HRESULT* status = nullptr);
+
+} // namespace kvo::com
