@@ -1,0 +1,122 @@
+// The demo deployment as the loopback update host serves it: both readers find nothing newer, and the
+// advertisement page is there.
+#include "shared/Deployment.h"
+#include "shared/FileNames.h"
+#include "shared/VersionPage.h"
+#include "tests/support/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace kvo {
+namespace {
+
+QString SourceDir() {
+    return qEnvironmentVariable("KVO_SOURCE_DIR");
+}
+
+// Runs tools/update-host on a loopback address, port 80, serving the demo's web root.
+class DemoHost {
+public:
+    DemoHost() {
+        address_ = test::RandomLoopbackAddress();
+        process_.setProgram(u"/usr/bin/python3"_qs);
+        process_.setArguments({SourceDir() + u"/tools/update-host/update_host.py"_qs, u"--address"_qs,
+                               address_, u"--http-port"_qs, u"80"_qs, u"--web-root"_qs,
+                               SourceDir() + u"/deploy/demo/www"_qs});
+        process_.start();
+        while (process_.waitForReadyRead(15000)) {
+            output_ += process_.readAllStandardOutput();
+            if (output_.contains("READY\n"))
+                return;
+        }
+    }
+    ~DemoHost() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool IsReady() const { return output_.contains("READY\n"); }
+    QByteArray Output() const { return output_; }
+    QString Address() const { return address_; }
+    QProcess& Process() { return process_; }
+
+private:
+    QString address_;
+    QByteArray output_;
+    QProcess process_;
+};
+
+TEST(DemoUpdateHost, ServesVersionPagesThatAnnounceNothingNewer) {
+    ASSERT_FALSE(SourceDir().isEmpty());
+    DemoHost host;
+    ASSERT_TRUE(host.IsReady()) << host.Process().readAllStandardError().toStdString();
+    EXPECT_TRUE(host.Output().contains("HTTP " + host.Address().toLatin1() + ":80\n"))
+        << host.Output().toStdString();
+
+    Deployment deployment;
+    deployment.webHost = host.Address();
+    inet::Inet net;
+    const QString main = PageText(FetchVersionPage(net, deployment, VerMainPage));
+    const QString data = PageText(FetchVersionPage(net, deployment, VerDataPage));
+    const QString updater = PageText(FetchVersionPage(net, deployment, VerUpdrPage));
+
+    EXPECT_EQ(CheckResultCode(main, data, 1, 1), NothingNewer);
+    EXPECT_TRUE(IsReadableForMain(main));
+    EXPECT_TRUE(IsReadableForMain(data));
+    for (const QString& page : {main, data, updater}) {
+        EXPECT_TRUE(HasStatusMarker(page)) << page.toStdString();
+        EXPECT_FALSE(IsFlaggedForUpdate(page)) << page.toStdString();
+    }
+    EXPECT_EQ(DisplayVersion(main).size(), 5);
+
+    const inet::FetchResult ad =
+        net.OpenURL(u"http://"_qs + host.Address() + VersionPageFolder + u"AD.htm"_qs);
+    ASSERT_TRUE(ad.ok) << ad.error.toStdString();
+    EXPECT_TRUE(ad.body.contains(u"example.org"_qs));
+}
+
+TEST(DemoUpdateHost, TakesAFreePortWhenAskedForPortZeroAndStopsOnTerminate) {
+    QProcess host;
+    const QString address = test::RandomLoopbackAddress();
+    host.start(u"/usr/bin/python3"_qs,
+               {SourceDir() + u"/tools/update-host/update_host.py"_qs, u"--address"_qs, address,
+                u"--http-port"_qs, u"0"_qs, u"--web-root"_qs, SourceDir() + u"/deploy/demo/www"_qs});
+    QByteArray output;
+    while (!output.contains("READY\n") && host.waitForReadyRead(15000))
+        output += host.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("READY\n")) << host.readAllStandardError().toStdString();
+    const QByteArray prefix = "HTTP " + address.toLatin1() + ":";
+    const qsizetype at = output.indexOf(prefix);
+    ASSERT_GE(at, 0) << output.toStdString();
+    const int port = output.mid(at + prefix.size(), output.indexOf('\n', at) - at - prefix.size()).toInt();
+    ASSERT_GT(port, 0);
+
+    Deployment deployment;
+    deployment.webHost = address + u":"_qs + QString::number(port);
+    inet::Inet net;
+    EXPECT_TRUE(HasStatusMarker(PageText(FetchVersionPage(net, deployment, VerMainPage))));
+
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+}
+
+TEST(DemoUpdateHost, ReportsAnAddressItCannotListenOn) {
+    test::HttpServer taken(SourceDir() + u"/deploy/demo/www"_qs);
+    ASSERT_TRUE(taken.IsRunning()) << taken.Error().toStdString();
+    QProcess host;
+    host.start(u"/usr/bin/python3"_qs,
+               {SourceDir() + u"/tools/update-host/update_host.py"_qs, u"--address"_qs, taken.Address(),
+                u"--http-port"_qs, u"80"_qs, u"--web-root"_qs, SourceDir() + u"/deploy/demo/www"_qs});
+    ASSERT_TRUE(host.waitForFinished(15000));
+    EXPECT_EQ(host.exitCode(), 2);
+    EXPECT_FALSE(host.readAllStandardOutput().contains("READY"));
+}
+
+} // namespace
+} // namespace kvo

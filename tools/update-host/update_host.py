@@ -1,0 +1,68 @@
+"""A loopback update host for the demo and for tests.
+
+Serves a folder over HTTP (the version pages under /wexdal/Kvo/ and AD.htm) on the address and port
+given to it, until it is stopped (SIGTERM or SIGINT).
+
+Usage: update_host.py --address 127.x.y.z --http-port 80 --web-root FOLDER
+
+A port of 0 takes any free port. Once every server listens, the host prints one line per server,
+"HTTP <address>:<port>", and then "READY", each on its own line; if a server cannot listen, it prints
+the reason on stderr and ends with status 2.
+"""
+import argparse
+import functools
+import http.server
+import signal
+import sys
+import threading
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+
+def start_http(address, port, web_root):
+    handler = functools.partial(QuietHandler, directory=web_root)
+    server = http.server.ThreadingHTTPServer((address, port), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description="Loopback update host for the Kvo demo and tests.")
+    parser.add_argument("--address", default="127.0.0.1", help="loopback address to listen on")
+    parser.add_argument("--http-port", type=int, default=80, help="HTTP port (0: any free port)")
+    parser.add_argument("--web-root", required=True, help="folder served over HTTP")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse_arguments(argv)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+
+    servers = []
+    try:
+        http_server = start_http(args.address, args.http_port, args.web_root)
+        servers.append(http_server)
+        print(f"HTTP {args.address}:{http_server.server_address[1]}", flush=True)
+    except OSError as error:
+        print(f"update host cannot listen on {args.address}: {error}", file=sys.stderr)
+        for server in servers:
+            server.shutdown()
+        return 2
+
+    print("READY", flush=True)
+    while not stop.wait(0.5):
+        pass
+    for server in servers:
+        server.shutdown()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
