@@ -63,6 +63,8 @@ signals:
 
 private:
     int requestTimeoutSeconds_ = 60;
+    // Runs on the owner's thread for each state the FTP worker reaches.
+    void DeliverFtpState(int state);
     struct FtpRequest;
     std::unique_ptr<FtpRequest> ftp_;
 };

@@ -1,17 +1,229 @@
 #include "platform/inet/Inet.h"
 
+#include <QDebug>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace kvo::inet {
+namespace {
 
-struct Inet::FtpRequest {};
+// What one FTP download needs, copied when it starts so the properties may change meanwhile.
+struct FtpJob {
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+    QString localPath;
+    long timeoutSeconds = 60;
+};
 
-Inet::Inet(QObject* parent) : QObject(parent) {}
-Inet::~Inet() = default;
+struct ParsedOperation {
+    QString remotePath;
+    QString localPath;
+};
 
-bool Inet::Execute(const QString& operation) {
-    Q_UNUSED(operation);
-    return false;
+// "GET <remote path> <local path>": the remote path holds no blank, the local path is everything after
+// the blank that follows it and may hold blanks of its own.
+std::optional<ParsedOperation> ParseGet(const QString& operation) {
+    if (!operation.startsWith(QStringLiteral("GET "), Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString rest = operation.mid(4);
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    if (blank <= 0)
+        return std::nullopt;
+    ParsedOperation parsed{rest.left(blank), rest.mid(blank + 1)};
+    if (parsed.localPath.isEmpty() || !parsed.remotePath.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return parsed;
 }
 
-bool Inet::StillExecuting() const { return false; }
+void GlobalCurlInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+// One transfer at a time runs on a worker thread; every state it reaches is posted to the thread that
+// owns the control, so StateChanged handlers run as ordinary window events.
+struct Inet::FtpRequest {
+    Inet* owner = nullptr;
+    std::thread worker;
+    std::atomic<bool> abort{false};
+    bool busy = false;
+    int lastPosted = icNone; // worker thread only
+
+    void Post(int state) {
+        if (state == lastPosted)
+            return;
+        lastPosted = state;
+        QMetaObject::invokeMethod(
+            owner, [o = owner, state] { o->DeliverFtpState(state); }, Qt::QueuedConnection);
+    }
+
+    void Run(FtpJob job);
+
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<FtpRequest*>(self)->abort.load() ? 1 : 0;
+    }
+    // Called for a fresh socket just before it connects, so the host name has been resolved.
+    static int OnSocketOptions(void* self, curl_socket_t, curlsocktype purpose) {
+        auto* request = static_cast<FtpRequest*>(self);
+        if (purpose == CURLSOCKTYPE_IPCXN && request->lastPosted < icConnecting) {
+            request->Post(icHostResolved);
+            request->Post(icConnecting);
+        }
+        return CURL_SOCKOPT_OK;
+    }
+    static int OnPrereq(void* self, char*, char*, int, int) {
+        auto* request = static_cast<FtpRequest*>(self);
+        request->Post(icConnected);
+        request->Post(icRequesting);
+        return CURL_PREREQFUNC_OK;
+    }
+    struct Sink {
+        FtpRequest* request;
+        QSaveFile* file;
+    };
+    static size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
+        auto* sink = static_cast<Sink*>(userdata);
+        if (sink->request->lastPosted < icReceivingResponse) {
+            sink->request->Post(icRequestSent);
+            sink->request->Post(icReceivingResponse);
+        }
+        const qint64 bytes = qint64(size * count);
+        return sink->file->write(data, bytes) == bytes ? size * count : 0;
+    }
+};
+
+void Inet::FtpRequest::Run(FtpJob job) {
+    lastPosted = icNone;
+    Post(icHostResolvingHost);
+
+    // Written under a temporary name beside the target and renamed only when the whole file is in,
+    // so a broken transfer never leaves a file that looks complete.
+    QSaveFile file(job.localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
+                 qUtf8Printable(file.errorString()));
+        Post(icError);
+        return;
+    }
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        Post(icError);
+        return;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    Sink sink{this, &file};
+    curl_easy_setopt(curl, CURLOPT_URL, job.url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, job.user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, job.password.constData());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // binary: program files arrive byte for byte
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    // The request time-out bounds each wait for the server, not the whole download, so a large file
+    // on a slow but living connection still arrives.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, job.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, job.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, job.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpRequest::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &FtpRequest::OnSocketOptions);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &FtpRequest::OnPrereq);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpRequest::OnWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+
+    if (result != CURLE_OK) {
+        // The error text names the host and the server's reply, never the login.
+        qWarning("FTP download failed: %s", errorText[0] ? errorText : curl_easy_strerror(result));
+        file.cancelWriting();
+        Post(icError);
+        return;
+    }
+    Post(icResponseReceived);
+    if (!file.commit()) {
+        qWarning("FTP download: cannot store %s: %s", qUtf8Printable(job.localPath),
+                 qUtf8Printable(file.errorString()));
+        Post(icError);
+        return;
+    }
+    Post(icDisconnected);
+    Post(icResponseCompleted);
+}
+
+Inet::Inet(QObject* parent) : QObject(parent), ftp_(std::make_unique<FtpRequest>()) {
+    ftp_->owner = this;
+    GlobalCurlInit();
+}
+
+Inet::~Inet() {
+    ftp_->abort = true;
+    if (ftp_->worker.joinable())
+        ftp_->worker.join();
+}
+
+bool Inet::Execute(const QString& operation) {
+    if (ftp_->busy)
+        return false;
+    const std::optional<ParsedOperation> parsed = ParseGet(operation);
+    if (!parsed || RemoteHost.isEmpty())
+        return false;
+
+    QUrl server;
+    server.setScheme(QStringLiteral("ftp"));
+    server.setHost(RemoteHost, QUrl::StrictMode);
+    server.setPort(RemotePort);
+    if (!server.isValid() || server.host().isEmpty())
+        return false;
+
+    FtpJob job;
+    // "%2F" keeps the remote path absolute, as the operation gives it, instead of relative to the
+    // login folder.
+    job.url = server.toEncoded() + "/%2F" + QUrl::toPercentEncoding(parsed->remotePath.mid(1), "/");
+    job.user = UserName.toUtf8();
+    job.password = Password.toUtf8();
+    job.localPath = parsed->localPath;
+    job.timeoutSeconds = requestTimeoutSeconds_;
+
+    if (ftp_->worker.joinable())
+        ftp_->worker.join();
+    ftp_->abort = false;
+    ftp_->busy = true;
+    ftp_->worker = std::thread([request = ftp_.get(), job = std::move(job)] { request->Run(job); });
+    return true;
+}
+
+bool Inet::StillExecuting() const {
+    return ftp_->busy;
+}
+
+void Inet::DeliverFtpState(int state) {
+    if (state == icResponseCompleted || state == icError) {
+        // The worker posts its last state just before it returns.
+        if (ftp_->worker.joinable())
+            ftp_->worker.join();
+        ftp_->busy = false;
+    }
+    emit StateChanged(state);
+}
 
 } // namespace kvo::inet

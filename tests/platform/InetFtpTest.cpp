@@ -1,0 +1,270 @@
+// The FTP half of the transfer control against a real FTP server on a loopback address.
+#include "platform/inet/Inet.h"
+#include "tests/support/FtpServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using kvo::inet::Inet;
+using kvo::test::FtpServer;
+
+namespace {
+
+constexpr int TransferWaitMs = 30000;
+
+QByteArray ProgramLikeBytes(int size) {
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i)); // every byte value, CR, LF and NUL among them
+    bytes.append("\r\n\n\r\x1a");
+    while (bytes.size() < size)
+        bytes.append(char(QRandomGenerator::global()->bounded(256)));
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void Login(Inet& ftp, const FtpServer& server) {
+    ftp.UserName = server.User();
+    ftp.Password = server.Password();
+    ftp.RemoteHost = server.Host();
+    ftp.RemotePort = 21;
+}
+
+// The states a request reported, in order, once it has ended; empty when it never ended.
+QList<int> WaitForEnd(QSignalSpy& spy) {
+    QDeadlineTimer deadline(TransferWaitMs);
+    while (!deadline.hasExpired()) {
+        QList<int> states;
+        for (const auto& args : spy)
+            states << args.at(0).toInt();
+        if (states.contains(int(kvo::inet::icResponseCompleted)) || states.contains(int(kvo::inet::icError)))
+            return states;
+        QTest::qWait(20);
+    }
+    return {};
+}
+
+// The state that ended the request, or -1 when it never ended.
+int EndState(QSignalSpy& spy) {
+    const QList<int> states = WaitForEnd(spy);
+    return states.isEmpty() ? -1 : states.last();
+}
+
+} // namespace
+
+class InetFtpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void downloadsBinaryFileToPathWithBlanks();
+    void carriesOneRequestAtATime();
+    void rejectsMalformedOperations_data();
+    void rejectsMalformedOperations();
+    void failedTransferLeavesNoFile_data();
+    void failedTransferLeavesNoFile();
+    void failedTransferKeepsEarlierFile();
+    void passwordNeverInDiagnostics();
+};
+
+void InetFtpTest::downloadsBinaryFileToPathWithBlanks() {
+    QTemporaryDir serverRoot, local;
+    const QByteArray payload = ProgramLikeBytes(3 * 1024 * 1024 + 17);
+    WriteFile(serverRoot.filePath(QStringLiteral("Quorlen/Update/KVO/Main.exe")), payload);
+    FtpServer server(serverRoot.path());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    Inet ftp;
+    Login(ftp, server);
+    const QString target = local.filePath(QStringLiteral("my install  folder/Update Files/Upd_Main.exe"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QList<QThread*> deliveringThreads;
+    connect(&ftp, &Inet::StateChanged, this, [&] { deliveringThreads << QThread::currentThread(); });
+
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Quorlen/Update/KVO/Main.exe ") + target));
+    QVERIFY(ftp.StillExecuting());
+    const QList<int> states = WaitForEnd(spy);
+
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.last(), int(kvo::inet::icResponseCompleted));
+    QVERIFY2(states.size() > 2, "intermediate states are reported before the completion");
+    for (int i = 0; i + 1 < states.size(); ++i) {
+        QVERIFY(states[i] < kvo::inet::icError);
+        QVERIFY(states[i] < states[i + 1]);
+    }
+    for (QThread* thread : deliveringThreads)
+        QCOMPARE(thread, QThread::currentThread());
+    QVERIFY(!ftp.StillExecuting());
+    QVERIFY(ReadAll(target) == payload);
+    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Upd_Main.exe")});
+    QCOMPARE(server.RetrievedPaths(), QStringList{QStringLiteral("/Quorlen/Update/KVO/Main.exe")});
+}
+
+void InetFtpTest::carriesOneRequestAtATime() {
+    QTemporaryDir serverRoot, local;
+    WriteFile(serverRoot.filePath(QStringLiteral("a.bin")), ProgramLikeBytes(1024 * 1024));
+    WriteFile(serverRoot.filePath(QStringLiteral("b.bin")), ProgramLikeBytes(1000));
+    FtpServer server(serverRoot.path());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    Inet ftp;
+    Login(ftp, server);
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /a.bin ") + local.filePath(QStringLiteral("a.bin"))));
+    QVERIFY(!ftp.Execute(QStringLiteral("GET /b.bin ") + local.filePath(QStringLiteral("b.bin"))));
+    QCOMPARE(EndState(spy), int(kvo::inet::icResponseCompleted));
+    QVERIFY(!QFile::exists(local.filePath(QStringLiteral("b.bin"))));
+
+    // Free again once the first request has ended, also from inside the completion handler.
+    spy.clear();
+    bool startedFromHandler = false;
+    connect(&ftp, &Inet::StateChanged, this, [&](int state) {
+        if (state == kvo::inet::icResponseCompleted && !startedFromHandler)
+            startedFromHandler =
+                ftp.Execute(QStringLiteral("GET /a.bin ") + local.filePath(QStringLiteral("c.bin")));
+    });
+    QVERIFY(ftp.Execute(QStringLiteral("GET /b.bin ") + local.filePath(QStringLiteral("b.bin"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(local.filePath(QStringLiteral("c.bin"))), TransferWaitMs);
+    QVERIFY(startedFromHandler);
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("b.bin"))) ==
+            ReadAll(serverRoot.filePath(QStringLiteral("b.bin"))));
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("c.bin"))) ==
+            ReadAll(serverRoot.filePath(QStringLiteral("a.bin"))));
+}
+
+void InetFtpTest::rejectsMalformedOperations_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("other verb") << QStringLiteral("PUT /a.bin /tmp/x");
+    QTest::newRow("no local path") << QStringLiteral("GET /a.bin");
+    QTest::newRow("blank after remote path only") << QStringLiteral("GET /a.bin ");
+    QTest::newRow("relative remote path") << QStringLiteral("GET a.bin /tmp/x");
+}
+
+void InetFtpTest::rejectsMalformedOperations() {
+    QFETCH(QString, operation);
+    Inet ftp;
+    ftp.RemoteHost = QStringLiteral("127.0.0.1");
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(!ftp.Execute(operation));
+    QVERIFY(!ftp.StillExecuting());
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 0);
+}
+
+void InetFtpTest::failedTransferLeavesNoFile_data() {
+    QTest::addColumn<QString>("remotePath");
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<qint64>("dropAfter");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("missing remote file")
+        << QStringLiteral("/Quorlen/Update/KVO/Nothing.exe") << false << qint64(-1) << false;
+    QTest::newRow("wrong password") << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << true << qint64(-1)
+                                    << false;
+    QTest::newRow("connection dropped mid-file")
+        << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << false << qint64(300 * 1024) << false;
+    QTest::newRow("server never answers")
+        << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << false << qint64(-1) << true;
+}
+
+void InetFtpTest::failedTransferLeavesNoFile() {
+    QFETCH(QString, remotePath);
+    QFETCH(bool, wrongPassword);
+    QFETCH(qint64, dropAfter);
+    QFETCH(bool, silent);
+
+    QTemporaryDir serverRoot, local;
+    WriteFile(serverRoot.filePath(QStringLiteral("Quorlen/Update/KVO/Main.exe")),
+              ProgramLikeBytes(1024 * 1024));
+    FtpServer server(serverRoot.path(), FtpServer::Options{dropAfter, silent});
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    Inet ftp;
+    Login(ftp, server);
+    if (wrongPassword)
+        ftp.Password += QStringLiteral("x");
+    ftp.SetRequestTimeout(2); // the silent server is given up after this
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    QVERIFY(ftp.Execute(QStringLiteral("GET ") + remotePath + QLatin1Char(' ') + target));
+    const QList<int> states = WaitForEnd(spy);
+
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.last(), int(kvo::inet::icError));
+    QVERIFY(!states.contains(int(kvo::inet::icResponseCompleted)));
+    QVERIFY(!ftp.StillExecuting());
+    QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void InetFtpTest::failedTransferKeepsEarlierFile() {
+    QTemporaryDir serverRoot, local;
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), ProgramLikeBytes(1024 * 1024));
+    FtpServer server(serverRoot.path(), FtpServer::Options{64 * 1024, false});
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    WriteFile(target, "earlier file");
+
+    Inet ftp;
+    Login(ftp, server);
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + target));
+    QCOMPARE(EndState(spy), int(kvo::inet::icError));
+    QCOMPARE(ReadAll(target), QByteArray("earlier file"));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Upd_Main.exe")});
+}
+
+namespace {
+QStringList* capturedMessages = nullptr;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (capturedMessages)
+        capturedMessages->append(message);
+}
+} // namespace
+
+void InetFtpTest::passwordNeverInDiagnostics() {
+    QTemporaryDir serverRoot, local;
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), ProgramLikeBytes(1000));
+    FtpServer server(serverRoot.path());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    Inet ftp;
+    Login(ftp, server);
+    ftp.Password = QStringLiteral("Secret-") + server.Password(); // rejected, so the failure is reported
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + local.filePath(QStringLiteral("x"))));
+    const QList<int> states = WaitForEnd(spy);
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.last(), int(kvo::inet::icError));
+    QVERIFY2(!messages.isEmpty(), "the failure is reported for diagnostics");
+    for (const QString& message : messages)
+        QVERIFY2(!message.contains(ftp.Password), qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(InetFtpTest)
+#include "InetFtpTest.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kvo::test {
+
+// A real FTP server (Debian's pyftpdlib, run by /usr/bin/python3) on port 21 of a random address in
+// 127.0.0.0/8, serving one folder read-only to one user with a random password. It stops when the
+// object goes away.
+class FtpServer {
+public:
+    struct Options {
+        // Close the client's connections after this many bytes of a download (negative: never).
+        qint64 dropAfterBytes = -1;
+        // Accept connections but never say a word.
+        bool silent = false;
+    };
+
+    explicit FtpServer(const QString& rootFolder, Options options);
+    explicit FtpServer(const QString& rootFolder) : FtpServer(rootFolder, Options{}) {}
+    ~FtpServer();
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    // Starts the server; waits a bounded time for it to listen. False when it could not start.
+    bool Start();
+
+    QString Host() const { return host_; }
+    QString User() const { return user_; }
+    QString Password() const { return password_; }
+
+    // The commands the server has received so far, e.g. "USER kvo", "RETR /a/b"; a password is
+    // recorded as "PASS" alone.
+    QStringList Commands();
+    // Just the RETR arguments, in order.
+    QStringList RetrievedPaths();
+
+    // Why Start() failed, for the test's failure message.
+    QString LastError() const { return lastError_; }
+
+private:
+    bool StartOn(const QString& host);
+    void ReadOutput();
+
+    QString root_;
+    Options options_;
+    QString host_;
+    QString user_;
+    QString password_;
+    QTemporaryDir secrets_;
+    QProcess process_;
+    QByteArray pending_;
+    QStringList commands_;
+    QString lastError_;
+};
+
+} // namespace kvo::test
