@@ -1,0 +1,123 @@
+// The launcher's window: the swap two seconds after it opens, the message after it, and the end.
+#include "Launcher/frmLanucher.h"
+#include "Launcher/UpdaterSwap.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+using kvo::launcher::frmLanucher;
+using kvo::launcher::StagedUpdaterExe;
+using kvo::test::SeamRecorder;
+using kvo::test::TempInstall;
+using kvo::ui::MsgIcon;
+
+namespace {
+
+constexpr int TickWaitMs = 10000;
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class frmLanucherTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hasItsDesign();
+    void swapsAfterTheTimerThenTellsAndEnds();
+    void messageComesAfterTheSwapAndOnlyOnce();
+    void withoutStagedWizardKeepsUpdaterAndTells();
+};
+
+void frmLanucherTest::hasItsDesign() {
+    TempInstall install;
+    SeamRecorder seams;
+    frmLanucher window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Launcher"));
+    QVERIFY(window.windowFlags() & Qt::Tool);
+    QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(window.minimumSize(), QSize(250, 46));
+    QCOMPARE(window.maximumSize(), QSize(250, 46));
+    auto* label = window.findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Quorlen Product Restart Launcher  Powered By Quorlen"));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 2000);
+    QVERIFY(timer->isActive());
+}
+
+void frmLanucherTest::swapsAfterTheTimerThenTellsAndEnds() {
+    TempInstall install;
+    install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
+    install.WriteFile(StagedUpdaterExe, "new wizard");
+    SeamRecorder seams;
+    frmLanucher window;
+    window.show();
+
+    QCOMPARE(Read(install.Path(QStringLiteral("Updater.exe"))), QByteArray("old wizard"));
+    QTRY_COMPARE_WITH_TIMEOUT(seams.endCount, 1, TickWaitMs);
+
+    QCOMPARE(Read(install.Path(QStringLiteral("Updater.exe"))), QByteArray("new wizard"));
+    QVERIFY(!QFile::exists(install.Path(StagedUpdaterExe)));
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].text, QStringLiteral("线上更新软件已经更新!"));
+    QCOMPARE(seams.messages[0].title, QStringLiteral("VarroLauncher"));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Information);
+    QCOMPARE(seams.messages[0].buttons, kvo::ui::MsgButtons::Ok);
+    QVERIFY(seams.startedPrograms.isEmpty());
+}
+
+void frmLanucherTest::messageComesAfterTheSwapAndOnlyOnce() {
+    TempInstall install;
+    install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
+    install.WriteFile(StagedUpdaterExe, "new wizard");
+    SeamRecorder seams;
+    frmLanucher window;
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    timer->setInterval(10);
+
+    // While the message is open, events go on (as under a real modal box) for many timer intervals.
+    QList<QByteArray> updaterWhileOpen;
+    int messageCount = 0;
+    kvo::ui::SetMessageBoxResponder([&](const kvo::ui::MessageBoxCall&) {
+        ++messageCount;
+        updaterWhileOpen << Read(install.Path(QStringLiteral("Updater.exe")));
+        QTest::qWait(300);
+        return kvo::ui::MsgResult::Ok;
+    });
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(seams.endCount, 1, TickWaitMs);
+    QTest::qWait(100);
+    kvo::ui::SetMessageBoxResponder({});
+
+    QCOMPARE(messageCount, 1);
+    QCOMPARE(updaterWhileOpen, QList<QByteArray>{QByteArray("new wizard")});
+    QCOMPARE(seams.endCount, 1);
+}
+
+void frmLanucherTest::withoutStagedWizardKeepsUpdaterAndTells() {
+    TempInstall install;
+    install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
+    SeamRecorder seams;
+    frmLanucher window;
+    window.findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(10);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(seams.endCount, 1, TickWaitMs);
+
+    QCOMPARE(Read(install.Path(QStringLiteral("Updater.exe"))), QByteArray("old wizard"));
+    QCOMPARE(seams.messages.size(), 1);
+    QVERIFY(seams.messages[0].text.contains(QStringLiteral("Upd_Updater.exe")));
+    QVERIFY(seams.messages[0].text != QStringLiteral("线上更新软件已经更新!"));
+    QCOMPARE(seams.messages[0].title, QStringLiteral("VarroLauncher"));
+}
+
+QTEST_MAIN(frmLanucherTest)
+#include "frmLanucherTest.moc"
