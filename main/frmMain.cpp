@@ -2,6 +2,7 @@
 
 #include "main/PanelLayout.h"
 #include "main/SSTab.h"
+#include "main/UpdateTab.h"
 #include "main/modVerConfig.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageBox.h"
@@ -93,6 +94,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
         panel_->AddPage(caption);
     panel_->SetTab(0);
 
+    // Tab 4: the update status; the first change of tab fills it.
+    updateTab_ = new UpdateTab(TabPage(4));
+    connect(panel_, &SSTab::Click, updateTab_, &UpdateTab::Panel_Click);
+
     CreateMenus();
 
     // The focus starts on the tab control, first in the tab order.
@@ -161,6 +166,10 @@ void frmMain::Form_Load() {
 
     // 5. The start-up update check: when it starts the update wizard it ends Main; then set endedByLoad_
     //    and return at once, so that neither the skin is restored nor the window shown.
+    if (updateTab_->StartupUpdateCheck()) {
+        endedByLoad_ = true;
+        return;
+    }
 
     // 6. Restore the skin stored in the settings.
 

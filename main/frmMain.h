@@ -9,6 +9,7 @@ class QMenu;
 namespace kvo {
 
 class SSTab;
+class UpdateTab;
 
 // The converter's main window and start-up window: the background picture Image1, the five-tab control
 // Panel and the menu bar. Each tab's controls and handlers live in their own class; this window composes
@@ -45,6 +46,9 @@ public:
     QAction* m5() const { return m5_; }
     QAction* m6() const { return m6_; }
 
+    // Tab 4's controls and Main's side of the online update.
+    UpdateTab* Updates() const { return updateTab_; }
+
     // The client area below the menu bar, in twips; the window's size follows it and stays fixed.
     void SetClientSizeTwips(int width, int height);
     QSize ClientSizeTwips() const;
@@ -71,6 +75,7 @@ private:
     QWidget* client_ = nullptr;
     QLabel* image1_ = nullptr;
     SSTab* panel_ = nullptr;
+    UpdateTab* updateTab_ = nullptr;
 
     QMenu* i0_ = nullptr;
     QMenu* i2_ = nullptr;
