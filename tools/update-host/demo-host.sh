@@ -1,0 +1,73 @@
+# Sourced by tools/run-demo.sh: runs the loopback update host for the demo deployment.
+#
+#   kvo_demo_host_start <install dir>   starts the host on a random 127.x.y.z address (port 80 as root,
+#                                       a free high port otherwise), waits until it listens and writes
+#                                       deployment.ini into the install folder
+#   kvo_demo_host_wait_for_programs <install dir>
+#                                       returns once no program of the install folder runs any more
+#                                       (Main, and the update wizard or a Main it restarted)
+#   kvo_demo_host_stop                  stops the host
+KVO_DEMO_HOST_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+KVO_DEMO_ROOT=$(cd "$KVO_DEMO_HOST_DIR/../.." && pwd)
+KVO_DEMO_HOST_PID=""
+KVO_DEMO_HOST_LOG=""
+
+kvo_demo_host_start() {
+    local install_dir=$1
+    local port=0
+    [ "$(id -u)" -eq 0 ] && port=80
+    local address attempt
+    KVO_DEMO_HOST_LOG=$(mktemp -d)/update-host.log
+    for attempt in 1 2 3 4 5; do
+        address="127.$((RANDOM % 256)).$((RANDOM % 256)).$((RANDOM % 254 + 1))"
+        /usr/bin/python3 "$KVO_DEMO_HOST_DIR/update_host.py" --address "$address" --http-port "$port" \
+            --web-root "$KVO_DEMO_ROOT/deploy/demo/www" >"$KVO_DEMO_HOST_LOG" 2>&1 &
+        KVO_DEMO_HOST_PID=$!
+        local waited=0
+        while [ $waited -lt 150 ] && kill -0 "$KVO_DEMO_HOST_PID" 2>/dev/null &&
+            ! grep -qx READY "$KVO_DEMO_HOST_LOG"; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        if grep -qx READY "$KVO_DEMO_HOST_LOG"; then
+            break
+        fi
+        kvo_demo_host_stop
+    done
+    if [ -z "$KVO_DEMO_HOST_PID" ]; then
+        echo "The demo update host did not start:" >&2
+        cat "$KVO_DEMO_HOST_LOG" >&2
+        return 1
+    fi
+    local web_host
+    web_host=$(sed -n 's/^HTTP \(.*\)$/\1/p' "$KVO_DEMO_HOST_LOG")
+    [ "$port" -eq 80 ] && web_host=${web_host%:80}
+    sed "s|@WEB_HOST@|$web_host|" "$KVO_DEMO_ROOT/deploy/demo/deployment.ini.in" >"$install_dir/deployment.ini"
+    echo "Demo update host: http://$web_host/wexdal/Kvo/ (serving deploy/demo/www)"
+}
+
+# True while a process runs whose program file lies in the install folder.
+kvo_demo_programs_running() {
+    local folder exe
+    folder=$(cd "$1" && pwd -P)
+    for exe in /proc/[0-9]*/exe; do
+        case "$(readlink "$exe" 2>/dev/null)" in
+        "$folder"/*) return 0 ;;
+        esac
+    done
+    return 1
+}
+
+kvo_demo_host_wait_for_programs() {
+    while kvo_demo_programs_running "$1"; do
+        sleep 1
+    done
+}
+
+kvo_demo_host_stop() {
+    if [ -n "$KVO_DEMO_HOST_PID" ]; then
+        kill "$KVO_DEMO_HOST_PID" 2>/dev/null || true
+        wait "$KVO_DEMO_HOST_PID" 2>/dev/null || true
+        KVO_DEMO_HOST_PID=""
+    fi
+}
