@@ -5,7 +5,7 @@
 
 #include "Cls.h"
 
-#include "../src/clsChg.h"
+#include "clsChg.h"
 
 #include <memory>
 
