@@ -10,9 +10,12 @@
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -34,6 +37,8 @@ class UpdateTabTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -62,43 +67,87 @@ private slots:
 private:
     void Publish(const QByteArray& mainPage, const QByteArray& dataPage);
     void UseWebHost(const QString& host);
+    // The tab inside the real main window, or alone on a tab control of its own (quicker, for the
+    // tables of cases), connected to the tab control's Click as the main window connects it.
+    void OpenMainWindow();
+    void OpenBareTab();
     QString Text(const char* name) const;
     QPushButton* Command129() const;
     void MakeMainNewerAndFillTheTab();
 
     std::unique_ptr<test::TempInstall> install_;
     std::unique_ptr<test::SeamRecorder> seams_;
+    // One web host for the whole run; each case publishes its own pages.
+    QTemporaryDir webRoot_;
     std::unique_ptr<test::HttpServer> server_;
     std::unique_ptr<frmMain> window_;
+    std::unique_ptr<SSTab> barePanel_;
+    QWidget* root_ = nullptr;
+    SSTab* panel_ = nullptr;
+    UpdateTab* tab_ = nullptr;
 };
+
+void UpdateTabTest::initTestCase() {
+    QVERIFY(webRoot_.isValid());
+    server_ = std::make_unique<test::HttpServer>(webRoot_.path());
+    QVERIFY2(server_->IsRunning(), qPrintable(server_->Error()));
+}
+
+void UpdateTabTest::cleanupTestCase() {
+    server_.reset();
+}
 
 void UpdateTabTest::init() {
     install_ = std::make_unique<test::TempInstall>();
     QVERIFY(install_->IsValid());
     seams_ = std::make_unique<test::SeamRecorder>();
-    server_ = std::make_unique<test::HttpServer>(install_->Path(QStringLiteral("www")));
-    QVERIFY2(server_->IsRunning(), qPrintable(server_->Error()));
+    QVERIFY(server_->IsRunning());
     UseWebHost(server_->Host());
     MainVersion = 1;
     DataVersion = 1;
+}
+
+void UpdateTabTest::OpenMainWindow() {
     window_ = std::make_unique<frmMain>();
+    root_ = window_.get();
+    panel_ = window_->Panel();
+    tab_ = window_->Updates();
+}
+
+void UpdateTabTest::OpenBareTab() {
+    barePanel_ = std::make_unique<SSTab>();
+    for (int i = 0; i < 5; ++i)
+        barePanel_->AddPage(QString::number(i));
+    barePanel_->SetTab(0);
+    tab_ = new UpdateTab(barePanel_->widget(4));
+    connect(barePanel_.get(), &SSTab::Click, tab_, &UpdateTab::Panel_Click);
+    root_ = barePanel_.get();
+    panel_ = barePanel_.get();
 }
 
 void UpdateTabTest::cleanup() {
     window_.reset();
-    server_.reset();
+    barePanel_.reset();
+    root_ = nullptr;
+    panel_ = nullptr;
+    tab_ = nullptr;
     seams_.reset();
     install_.reset();
 }
 
 void UpdateTabTest::Publish(const QByteArray& mainPage, const QByteArray& dataPage) {
-    const QString folder = QStringLiteral("www") + VersionPageFolder;
-    QFile::remove(install_->Path(folder + QStringLiteral("VerMain.htm")));
-    QFile::remove(install_->Path(folder + QStringLiteral("VerData.htm")));
-    if (!mainPage.isNull())
-        install_->WriteFile(folder + QStringLiteral("VerMain.htm"), mainPage);
-    if (!dataPage.isNull())
-        install_->WriteFile(folder + QStringLiteral("VerData.htm"), dataPage);
+    const QDir folder(webRoot_.filePath(VersionPageFolder.mid(1)));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const auto write = [&folder](const QString& name, const QByteArray& page) {
+        QFile::remove(folder.filePath(name));
+        if (page.isNull())
+            return;
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(page), page.size());
+    };
+    write(QStringLiteral("VerMain.htm"), mainPage);
+    write(QStringLiteral("VerData.htm"), dataPage);
 }
 
 void UpdateTabTest::UseWebHost(const QString& host) {
@@ -106,23 +155,25 @@ void UpdateTabTest::UseWebHost(const QString& host) {
 }
 
 QString UpdateTabTest::Text(const char* name) const {
-    auto* label = window_->findChild<QLabel*>(QString::fromLatin1(name));
+    auto* label = root_->findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
 }
 
 QPushButton* UpdateTabTest::Command129() const {
-    return window_->findChild<QPushButton*>(QStringLiteral("Command129"));
+    return root_->findChild<QPushButton*>(QStringLiteral("Command129"));
 }
 
 void UpdateTabTest::MakeMainNewerAndFillTheTab() {
     Publish("OK 1.6.0 2", "OK 1.0.0 1");
-    window_->Panel()->SetTab(4);
+    OpenMainWindow();
+    panel_->SetTab(4);
     QVERIFY(Command129()->isEnabled());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
 void UpdateTabTest::tabFourShowsItsDesignTexts() {
+    OpenMainWindow();
     QWidget* page = window_->TabPage(4);
     QVERIFY(page);
     struct Expected {
@@ -209,7 +260,8 @@ void UpdateTabTest::checkForUpdatesReturnsTheResultCode() {
     QFETCH(QByteArray, dataPage);
     QFETCH(int, result);
     Publish(mainPage, dataPage);
-    QCOMPARE(int(window_->Updates()->CheckForUpdates()), result);
+    OpenBareTab();
+    QCOMPARE(int(tab_->CheckForUpdates()), result);
 }
 
 void UpdateTabTest::checkForUpdatesWithoutAReachableHostIs999_data() {
@@ -226,7 +278,8 @@ void UpdateTabTest::checkForUpdatesWithoutAReachableHostIs999() {
     QFile::remove(install_->Path(DeploymentFile));
     if (!deployment.isNull())
         install_->WriteFile(DeploymentFile, deployment.toUtf8());
-    QCOMPARE(int(window_->Updates()->CheckForUpdates()), 999);
+    OpenBareTab();
+    QCOMPARE(int(tab_->CheckForUpdates()), 999);
 }
 
 void UpdateTabTest::startupCheckActsOnTheResultCode_data() {
@@ -261,7 +314,8 @@ void UpdateTabTest::startupCheckActsOnTheResultCode() {
     QFETCH(bool, ends);
     Publish(mainPage, dataPage);
 
-    QCOMPARE(window_->Updates()->StartupUpdateCheck(), ends);
+    OpenBareTab();
+    QCOMPARE(tab_->StartupUpdateCheck(), ends);
 
     if (message.isNull()) {
         QVERIFY(seams_->messages.isEmpty());
@@ -281,7 +335,8 @@ void UpdateTabTest::startupCheckKeepsMainWhenTheWizardCannotStart() {
     Publish("OK 1.6.0 2", "OK 1.0.0 1");
     seams_->SetStartSucceeds(false);
 
-    QVERIFY(!window_->Updates()->StartupUpdateCheck());
+    OpenBareTab();
+    QVERIFY(!tab_->StartupUpdateCheck());
 
     QCOMPARE(seams_->startedPrograms, QStringList{install_->Path(UpdaterExe)});
     QCOMPARE(seams_->endCount, 0);
@@ -292,6 +347,7 @@ void UpdateTabTest::startupCheckKeepsMainWhenTheWizardCannotStart() {
 
 void UpdateTabTest::formLoadEndsMainWithoutShowingTheWindow() {
     Publish("OK 1.5.0 1", "OK 1.0.0 2");
+    OpenMainWindow();
     window_->Form_Load();
     QVERIFY(window_->EndedByLoad());
     QCOMPARE(seams_->endCount, 1);
@@ -345,9 +401,10 @@ void UpdateTabTest::firstTabChangeFillsTheTab() {
     QFETCH(bool, enabled);
     Publish(mainPage, dataPage);
 
-    window_->Panel()->SetTab(2); // any tab: the first change fetches
+    OpenBareTab();
+    panel_->SetTab(2); // any tab: the first change fetches
 
-    QCOMPARE(window_->Updates()->TabClickCount(), qint16(1));
+    QCOMPARE(tab_->TabClickCount(), qint16(1));
     QCOMPARE(Text("Label10"), label10);
     QCOMPARE(Text("Label11"), label11);
     QCOMPARE(Text("Label13"), label13);
@@ -369,15 +426,16 @@ void UpdateTabTest::onlyTheFirstTabChangeFetches() {
     QFETCH(QByteArray, mainPage);
     QFETCH(QString, label10);
     Publish(mainPage, "OK 1.0.0 1");
-    window_->Panel()->SetTab(4);
+    OpenMainWindow();
+    panel_->SetTab(4);
     QCOMPARE(Text("Label10"), label10);
 
     // Pages that would change every text if they were read again.
     Publish("OK 9.9.9 9", "OK 1.0.0 9");
     for (int tab : {0, 4, 1, 3})
-        window_->Panel()->SetTab(tab);
+        panel_->SetTab(tab);
 
-    QCOMPARE(window_->Updates()->TabClickCount(), qint16(5));
+    QCOMPARE(tab_->TabClickCount(), qint16(5));
     QCOMPARE(Text("Label10"), label10);
     QVERIFY(Text("Label11") != QStringLiteral("Ver.9 版"));
     QVERIFY(Text("Label13") != QStringLiteral("需要更新主程序及数据库"));
@@ -386,15 +444,15 @@ void UpdateTabTest::onlyTheFirstTabChangeFetches() {
 
 void UpdateTabTest::tabClickCountStopsAtItsTop() {
     Publish("OK 1.5.0 1", "OK 1.0.0 1");
-    SSTab* panel = window_->Panel();
+    OpenMainWindow();
     for (int i = 0; i < 32770; ++i)
-        panel->SetTab(i % 2 == 0 ? 1 : 0);
-    QCOMPARE(window_->Updates()->TabClickCount(), qint16(32767));
+        panel_->SetTab(i % 2 == 0 ? 1 : 0);
+    QCOMPARE(tab_->TabClickCount(), qint16(32767));
     QCOMPARE(Text("Label10"), QStringLiteral("Ver.1.5.0 版"));
 
     // Past the top nothing fetches again.
     Publish("OK 9.9.9 9", "OK 1.0.0 9");
-    panel->SetTab(3);
+    panel_->SetTab(3);
     QCOMPARE(Text("Label10"), QStringLiteral("Ver.1.5.0 版"));
 }
 
