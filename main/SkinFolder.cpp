@@ -1,6 +1,6 @@
 #include "main/SkinFolder.h"
 
-#include "platform/codepage/Codepage.h"
+#include "platform/codepage/AnsiCodePage.h"
 #include "platform/ui/Process.h"
 #include "shared/FileNames.h"
 

@@ -79,7 +79,9 @@ bool SkinLayout::LoadIntoImage1(const QString& path) {
     return true;
 }
 
-QString SkinLayout::Tag() const { return m8_ ? m8_->data().toString() : QString(); }
+QString SkinLayout::Tag() const {
+    return m8_ ? m8_->data().toString() : QString();
+}
 
 void SkinLayout::SetTag(const QString& tag) {
     if (m8_)

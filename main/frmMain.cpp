@@ -2,7 +2,9 @@
 
 #include "main/PanelLayout.h"
 #include "main/SSTab.h"
+#include "main/SkinLayout.h"
 #include "main/UpdateTab.h"
+#include "main/frmSkinSel.h"
 #include "main/modVerConfig.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageBox.h"
@@ -100,6 +102,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
     CreateMenus();
 
+    const auto setClientSize = [this](int width, int height) {
+        SetClientSizeTwips(width, height);
+    };
+    skin_ = new SkinLayout({image1_, panel_, m8_, setClientSize}, this);
+    connect(m8_, &QAction::triggered, skin_, &SkinLayout::m8_Click);
+    connect(m9_, &QAction::triggered, this, &frmMain::m9_Click);
+
     // The focus starts on the tab control, first in the tab order.
     panel_->setFocus();
 }
@@ -172,6 +181,7 @@ void frmMain::Form_Load() {
     }
 
     // 6. Restore the skin stored in the settings.
+    skin_->RestoreSkin();
 
     // 7. Return; Start() shows the window unless it stays hidden.
 }
@@ -207,6 +217,10 @@ void frmMain::m2_Click() {
 }
 void frmMain::m3_Click() {
     panel_->SetTab(3);
+}
+
+void frmMain::m9_Click() {
+    frmSkinSel::ShowWindow(skin_);
 }
 
 void frmMain::m7_Click() {

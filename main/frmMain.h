@@ -9,6 +9,7 @@ class QMenu;
 namespace kvo {
 
 class SSTab;
+class SkinLayout;
 class UpdateTab;
 
 // The converter's main window and start-up window: the background picture Image1, the five-tab control
@@ -46,6 +47,9 @@ public:
     QAction* m5() const { return m5_; }
     QAction* m6() const { return m6_; }
 
+    // The skin layout of the window and its background picture (m8, the start-up restore, the selector).
+    SkinLayout* Skin() const { return skin_; }
+
     // Tab 4's controls and Main's side of the online update.
     UpdateTab* Updates() const { return updateTab_; }
 
@@ -71,10 +75,12 @@ private:
     void m2_Click();
     void m3_Click();
     void m7_Click();
+    void m9_Click();
 
     QWidget* client_ = nullptr;
     QLabel* image1_ = nullptr;
     SSTab* panel_ = nullptr;
+    SkinLayout* skin_ = nullptr;
     UpdateTab* updateTab_ = nullptr;
 
     QMenu* i0_ = nullptr;

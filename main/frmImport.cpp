@@ -1,0 +1,104 @@
+#include "main/frmImport.h"
+
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Twips.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kvo {
+namespace {
+
+using ui::TwipsRect;
+
+QPointer<frmImport>& OpenImport() {
+    static QPointer<frmImport> window;
+    return window;
+}
+
+// The file-open dialog's design settings.
+const QString DialogTitle = QStringLiteral("选择SKP文件");
+const QString DialogFilter = QStringLiteral("皮肤文件(*.skp)");
+const QString DialogDefaultExtension = QStringLiteral(".skp");
+
+} // namespace
+
+bool IsSkinPackagePath(const QString& path) {
+    return path.right(3) == QLatin1String("skp");
+}
+
+frmImport* frmImport::ShowWindow() {
+    QPointer<frmImport>& window = OpenImport();
+    if (!window)
+        window = new frmImport();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+frmImport* frmImport::Instance() {
+    return OpenImport();
+}
+
+frmImport::frmImport() {
+    setObjectName(QStringLiteral("frmImport"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("皮肤导入"));
+    resize(ui::TwipsSize(5715, 1470));
+
+    frame1_ = new QGroupBox(QStringLiteral("请指定一个SKP文件"), this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setGeometry(TwipsRect(120, 120, 5535, 855));
+
+    // Places inside the frame are measured from the frame's top-left corner.
+    label1_ = new QLabel(QStringLiteral("路径:"), frame1_);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setGeometry(TwipsRect(240, 360, 495, 255));
+
+    text1_ = new QLineEdit(frame1_);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(TwipsRect(720, 240, 3975, 375));
+
+    command1_ = new QPushButton(QStringLiteral("浏览"), frame1_);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setGeometry(TwipsRect(4800, 240, 615, 375));
+
+    command3_ = new QPushButton(QStringLiteral("取消"), this);
+    command3_->setObjectName(QStringLiteral("Command3"));
+    command3_->setGeometry(TwipsRect(120, 1080, 855, 375));
+
+    command2_ = new QPushButton(QStringLiteral("确定"), this);
+    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_->setGeometry(TwipsRect(4800, 1080, 855, 375));
+
+    connect(command1_, &QPushButton::clicked, this, &frmImport::Command1_Click);
+    connect(command2_, &QPushButton::clicked, this, &frmImport::Command2_Click);
+    connect(command3_, &QPushButton::clicked, this, &frmImport::Command3_Click);
+}
+
+frmImport::~frmImport() = default;
+
+void frmImport::Command1_Click() {
+    // A cancelled dialog gives an empty name, which replaces the path like a chosen one.
+    text1_->setText(ui::ShowOpen(this, DialogTitle, DialogFilter, DialogDefaultExtension));
+}
+
+void frmImport::Command2_Click() {
+    if (!IsSkinPackagePath(text1_->text()))
+        ui::MsgBox(QStringLiteral("您选择的不是一个合法的SKP皮肤包文件"), ui::MsgIcon::Information,
+                   ui::MsgButtons::Ok, QStringLiteral("提示信息"));
+}
+
+void frmImport::Command3_Click() {
+    if (OpenImport() == this)
+        OpenImport() = nullptr;
+    hide();
+    deleteLater();
+}
+
+} // namespace kvo

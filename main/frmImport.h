@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kvo {
+
+// The skin package window: the user names a ".skp" file, by the file-open dialog or by typing its path,
+// and OK checks that the path ends in "skp". No package is opened or installed.
+class frmImport : public QWidget {
+    Q_OBJECT
+
+public:
+    // Shows the one window, creating it when none is open.
+    static frmImport* ShowWindow();
+    // The open window, or null.
+    static frmImport* Instance();
+
+    frmImport();
+    ~frmImport() override;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+private:
+    QGroupBox* frame1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QPushButton* command2_ = nullptr;
+};
+
+// Whether a path passes the package check: its last three characters (the whole path when shorter) are
+// exactly "skp", case-sensitively.
+bool IsSkinPackagePath(const QString& path);
+
+} // namespace kvo

@@ -1,0 +1,234 @@
+// The main window's skin layout: the three states, the menu item m8, the start-up restore and the
+// background picture Image1, on the real main window.
+#include "main/SkinLayout.h"
+#include "main/SSTab.h"
+#include "main/frmMain.h"
+#include "main/modCacher.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Twips.h"
+#include "tests/skins/SkinTestFiles.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+using namespace kvo;
+using kvo::ui::Px;
+
+namespace {
+
+enum class State { Designed, On, Off };
+enum class Picture { BuiltIn, Skin, Empty };
+enum class StoredPicture { None, Skin, Missing, NoPicture };
+
+const QColor SkinColor(0x20, 0xa0, 0x60);
+const QSize SkinSize(300, 200);
+
+QString Stored(const QString& key) {
+    return settings::GetSetting("kvo", "skin", key);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Picture)
+Q_DECLARE_METATYPE(StoredPicture)
+
+class SkinLayoutTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempInstall> install_;
+    std::unique_ptr<test::SeamRecorder> seams_;
+    std::unique_ptr<frmMain> window_;
+    QImage builtIn_;
+
+    QLabel* Image1() const { return window_->Image1(); }
+
+    void CheckState(State state) {
+        const bool skinGeometry = state != State::Off;
+        QCOMPARE(!Image1()->isHidden(), skinGeometry);
+        QCOMPARE(window_->Panel()->pos(), skinGeometry ? QPoint(Px(360), Px(360)) : QPoint(Px(120), Px(120)));
+        QCOMPARE(window_->ClientSizeTwips(), skinGeometry ? QSize(9465, 8025) : QSize(6615, 7335));
+        QCOMPARE(window_->Skin()->Tag(), state == State::On ? QStringLiteral("ckd") : QString());
+        QCOMPARE(window_->m8()->data().toString(), window_->Skin()->Tag());
+        QCOMPARE(SkinEnabled, state == State::On);
+        // The caption of m8 never changes and it carries no check mark.
+        QCOMPARE(window_->m8()->text(), QStringLiteral("关闭/打开皮肤功能"));
+        QVERIFY(!window_->m8()->isChecked());
+    }
+
+    void CheckPicture(Picture picture) {
+        const QPixmap shown = Image1()->pixmap();
+        switch (picture) {
+        case Picture::BuiltIn:
+            QCOMPARE(shown.toImage().convertToFormat(builtIn_.format()), builtIn_);
+            break;
+        case Picture::Skin:
+            QCOMPARE(shown.size(), SkinSize);
+            QVERIFY(test::NearColor(shown.toImage().pixel(5, 5), SkinColor));
+            break;
+        case Picture::Empty:
+            QVERIFY(shown.isNull());
+            break;
+        }
+    }
+
+private slots:
+    void init() {
+        install_ = std::make_unique<test::TempInstall>();
+        seams_ = std::make_unique<test::SeamRecorder>();
+        SkinEnabled = false;
+        window_ = std::make_unique<frmMain>();
+        builtIn_ = Image1()->pixmap().toImage();
+    }
+
+    void cleanup() {
+        window_.reset();
+        seams_.reset();
+        install_.reset();
+    }
+
+    void designedWindowHasTheSkinGeometryAndTheBuiltInPicture() {
+        CheckState(State::Designed);
+        QCOMPARE(builtIn_.size(), QSize(636, 536));
+        QCOMPARE(Image1()->geometry(), ui::TwipsRect(0, 0, 9540, 8040));
+        QVERIFY(!Image1()->hasScaledContents());
+        QCOMPARE(Image1()->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void m8MovesDesignedToOnToOffToOn() {
+        window_->m8()->trigger();
+        CheckState(State::On);
+        CheckPicture(Picture::BuiltIn);
+        QCOMPARE(Stored("enable"), QStringLiteral("1"));
+
+        window_->m8()->trigger();
+        CheckState(State::Off);
+        QCOMPARE(Stored("enable"), QStringLiteral("0"));
+
+        window_->m8()->trigger();
+        CheckState(State::On);
+        CheckPicture(Picture::BuiltIn);
+        QCOMPARE(Stored("enable"), QStringLiteral("1"));
+        QVERIFY(Stored("skinpic").isEmpty());
+        QVERIFY(seams_->messages.isEmpty());
+    }
+
+    void windowFollowsTheClientAreaOfEachLayout() {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        const int menuHeight = window_->height() - Px(8025);
+        QCOMPARE(window_->width(), Px(9465));
+        QVERIFY(menuHeight > 0);
+
+        window_->m8()->trigger();
+        window_->m8()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(Px(6615), Px(7335) + menuHeight), 5000);
+        window_->m8()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(Px(9465), Px(8025) + menuHeight), 5000);
+    }
+
+    void restoreSkin_data() {
+        QTest::addColumn<QString>("enable");
+        QTest::addColumn<StoredPicture>("stored");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<Picture>("picture");
+
+        QTest::newRow("0") << "0" << StoredPicture::Skin << State::Off << Picture::BuiltIn;
+        QTest::newRow("1 with a picture") << "1" << StoredPicture::Skin << State::On << Picture::Skin;
+        QTest::newRow("1 without skinpic") << "1" << StoredPicture::None << State::On << Picture::Empty;
+        QTest::newRow("1 with a missing file")
+            << "1" << StoredPicture::Missing << State::On << Picture::Empty;
+        QTest::newRow("1 with no picture") << "1" << StoredPicture::NoPicture << State::On << Picture::Empty;
+        QTest::newRow("absent") << QString() << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
+        QTest::newRow("empty") << "" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
+        QTest::newRow("leading blank") << " 1" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
+        QTest::newRow("01") << "01" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
+        QTest::newRow("true") << "true" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
+    }
+
+    void restoreSkin() {
+        QFETCH(QString, enable);
+        QFETCH(StoredPicture, stored);
+        QFETCH(State, state);
+        QFETCH(Picture, picture);
+
+        if (!enable.isNull())
+            QVERIFY(settings::SaveSetting("kvo", "skin", "enable", enable));
+        QString path;
+        switch (stored) {
+        case StoredPicture::None:
+            break;
+        case StoredPicture::Skin:
+            // JPEG content under the skin's own extension.
+            path = install_->WriteFile("Skin/Green.skn", test::PictureBytes(SkinColor, SkinSize, "JPEG"));
+            break;
+        case StoredPicture::Missing:
+            path = install_->Path("Skin/Gone.skn");
+            break;
+        case StoredPicture::NoPicture:
+            path = install_->WriteFile("Skin/Text.skn", "this is no picture");
+            break;
+        }
+        if (!path.isEmpty())
+            QVERIFY(settings::SaveSetting("kvo", "skin", "skinpic", path));
+
+        window_->Skin()->RestoreSkin();
+
+        CheckState(state);
+        CheckPicture(picture);
+        // The restore only reads the settings, and never shows a message.
+        QCOMPARE(Stored("enable"), enable.isNull() ? QString() : enable);
+        QCOMPARE(Stored("skinpic"), path);
+        QVERIFY(seams_->messages.isEmpty());
+    }
+
+    void m8AfterARestoredOffShowsTheBuiltInPicture() {
+        QVERIFY(settings::SaveSetting("kvo", "skin", "enable", "0"));
+        QVERIFY(settings::SaveSetting(
+            "kvo", "skin", "skinpic",
+            install_->WriteFile("Skin/Green.skn", test::PictureBytes(SkinColor, SkinSize))));
+        window_->Skin()->RestoreSkin();
+        CheckState(State::Off);
+
+        window_->m8()->trigger();
+        CheckState(State::On);
+        CheckPicture(Picture::BuiltIn);
+        QCOMPARE(Stored("enable"), QStringLiteral("1"));
+    }
+
+    void aSkinAppliedWhileOnSurvivesOffAndOn() {
+        window_->m8()->trigger();
+        QVERIFY(window_->Skin()->LoadIntoImage1(
+            install_->WriteFile("Skin/Green.skn", test::PictureBytes(SkinColor, SkinSize))));
+        CheckPicture(Picture::Skin);
+
+        window_->m8()->trigger();
+        CheckState(State::Off);
+        window_->m8()->trigger();
+        CheckState(State::On);
+        CheckPicture(Picture::Skin);
+    }
+
+    void pictureShowsAtItsOwnSizeFromTheTopLeftCorner() {
+        QVERIFY(window_->Skin()->LoadIntoImage1(
+            install_->WriteFile("Skin/Green.skn", test::PictureBytes(SkinColor, SkinSize))));
+        const QImage drawn = Image1()->grab().toImage();
+        QVERIFY(test::NearColor(drawn.pixel(1, 1), SkinColor));
+        QVERIFY(test::NearColor(drawn.pixel(SkinSize.width() - 2, SkinSize.height() - 2), SkinColor));
+        QVERIFY(!test::NearColor(drawn.pixel(SkinSize.width() + 20, SkinSize.height() + 20), SkinColor));
+    }
+
+    void aFileThatIsNoPictureLeavesImage1Unchanged() {
+        QVERIFY(!window_->Skin()->LoadIntoImage1(install_->WriteFile("Skin/Text.skn", "no picture")));
+        QVERIFY(!window_->Skin()->LoadIntoImage1(install_->Path("Skin/Gone.skn")));
+        CheckPicture(Picture::BuiltIn);
+        QVERIFY(window_->Skin()->LoadIntoImage1(QString()));
+        CheckPicture(Picture::Empty);
+    }
+};
+
+QTEST_MAIN(SkinLayoutTest)
+#include "SkinLayoutTest.moc"
