@@ -3,6 +3,7 @@
 #include "main/SkinLayout.h"
 #include "main/SSTab.h"
 #include "main/frmMain.h"
+#include "main/modADisplay.h"
 #include "main/modCacher.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Twips.h"
@@ -219,6 +220,36 @@ private slots:
         QVERIFY(test::NearColor(drawn.pixel(1, 1), SkinColor));
         QVERIFY(test::NearColor(drawn.pixel(SkinSize.width() - 2, SkinSize.height() - 2), SkinColor));
         QVERIFY(!test::NearColor(drawn.pixel(SkinSize.width() + 20, SkinSize.height() + 20), SkinColor));
+    }
+
+    // Main started as a user starts it: the skin is the start-up's last step.
+    void startUpRestoresTheStoredSkin_data() {
+        QTest::addColumn<QString>("enable");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<Picture>("picture");
+        QTest::newRow("first start") << QString() << State::Designed << Picture::BuiltIn;
+        QTest::newRow("0") << "0" << State::Off << Picture::BuiltIn;
+        QTest::newRow("1") << "1" << State::On << Picture::Skin;
+    }
+
+    void startUpRestoresTheStoredSkin() {
+        QFETCH(QString, enable);
+        QFETCH(State, state);
+        QFETCH(Picture, picture);
+        window_.reset();
+        if (!enable.isNull())
+            QVERIFY(settings::SaveSetting("kvo", "skin", "enable", enable));
+        QVERIFY(settings::SaveSetting(
+            "kvo", "skin", "skinpic",
+            install_->WriteFile("Skin/Green.skn", test::PictureBytes(SkinColor, SkinSize))));
+
+        SetAdDrawForTesting([] { return 0.5f; }); // no advertisement window at this start
+        window_.reset(frmMain::Start());
+        SetAdDrawForTesting({});
+
+        QVERIFY(window_->isVisible());
+        CheckState(state);
+        CheckPicture(picture);
     }
 
     void aFileThatIsNoPictureLeavesImage1Unchanged() {
