@@ -1,8 +1,12 @@
 #include "main/frmMain.h"
 
+#include "main/DecorationTab.h"
+#include "main/LookAlikeTab.h"
 #include "main/PanelLayout.h"
 #include "main/SSTab.h"
+#include "main/ScriptTab.h"
 #include "main/SkinLayout.h"
+#include "main/SoftKeyboard.h"
 #include "main/UpdateTab.h"
 #include "main/frmSkinSel.h"
 #include "main/modVerConfig.h"
@@ -19,6 +23,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 
@@ -95,6 +101,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     for (const QString& caption : captions)
         panel_->AddPage(caption);
     panel_->SetTab(0);
+    CreateTabs();
 
     // Tab 4: the update status; the first change of tab fills it.
     updateTab_ = new UpdateTab(TabPage(4));
@@ -117,6 +124,24 @@ frmMain::~frmMain() = default;
 
 QWidget* frmMain::TabPage(int tab) const {
     return panel_->widget(tab);
+}
+
+void frmMain::CreateTabs() {
+    lookAlike_ = new LookAlikeTab(TabPage(0), this);
+    simplifiedToTraditional_ = new ScriptTab(TabPage(1), ScriptTab::SimplifiedToTraditional(), this);
+    traditionalToSimplified_ = new ScriptTab(TabPage(2), ScriptTab::TraditionalToSimplified(), this);
+    decoration_ = new DecorationTab(TabPage(3), panel_, TabPage(0), lookAlike_->Result(), this);
+    // Made last on its tab, the keyboard lies in front of the other controls there.
+    keyboard_ = new SoftKeyboard(TabPage(0), lookAlike_->Result(), this);
+
+    // Tab order on the first tab: Panel, Source, Result, the convert, copy, clear and symbol buttons;
+    // "符号美化" comes late.
+    QWidget::setTabOrder(panel_, lookAlike_->Source());
+    QWidget::setTabOrder(lookAlike_->Source(), lookAlike_->Result());
+    QWidget::setTabOrder(lookAlike_->Result(), lookAlike_->Command1());
+    QWidget::setTabOrder(lookAlike_->Command1(), lookAlike_->Command2());
+    QWidget::setTabOrder(lookAlike_->Command2(), lookAlike_->Command3());
+    QWidget::setTabOrder(lookAlike_->Command3(), keyboard_->Command4());
 }
 
 void frmMain::CreateMenus() {
@@ -172,6 +197,7 @@ void frmMain::Form_Load() {
     //    show frmADs; the window stays hidden until its continue button shows this one.
 
     // 4. A click into Result hides the soft keyboard until the user pins it.
+    keyboard_->SetAutoHideKeyboard(true);
 
     // 5. The start-up update check: when it starts the update wizard it ends Main; then set endedByLoad_
     //    and return at once, so that neither the skin is restored nor the window shown.
@@ -188,6 +214,7 @@ void frmMain::Form_Load() {
 
 void frmMain::Form_Unload() {
     // Release the conversion object.
+    lookAlike_->Converter().Release();
     ui::EndProgram();
 }
 

@@ -9,8 +9,12 @@ class QMenu;
 namespace kvo {
 
 class SSTab;
-class SkinLayout;
 class UpdateTab;
+class SkinLayout;
+class LookAlikeTab;
+class SoftKeyboard;
+class ScriptTab;
+class DecorationTab;
 
 // The converter's main window and start-up window: the background picture Image1, the five-tab control
 // Panel and the menu bar. Each tab's controls and handlers live in their own class; this window composes
@@ -47,11 +51,19 @@ public:
     QAction* m5() const { return m5_; }
     QAction* m6() const { return m6_; }
 
+    // Tab 4's controls and Main's side of the online update.
+    UpdateTab* Updates() const { return updateTab_; }
+
     // The skin layout of the window and its background picture (m8, the start-up restore, the selector).
     SkinLayout* Skin() const { return skin_; }
 
-    // Tab 4's controls and Main's side of the online update.
-    UpdateTab* Updates() const { return updateTab_; }
+    // Tabs 0 to 3: the look-alike conversion with the soft keyboard, the two script conversions and the
+    // decoration templates.
+    LookAlikeTab* LookAlike() const { return lookAlike_; }
+    SoftKeyboard* Keyboard() const { return keyboard_; }
+    ScriptTab* SimplifiedToTraditional() const { return simplifiedToTraditional_; }
+    ScriptTab* TraditionalToSimplified() const { return traditionalToSimplified_; }
+    DecorationTab* Decoration() const { return decoration_; }
 
     // The client area below the menu bar, in twips; the window's size follows it and stays fixed.
     void SetClientSizeTwips(int width, int height);
@@ -70,6 +82,7 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateTabs();
     void m0_Click();
     void m1_Click();
     void m2_Click();
@@ -80,8 +93,13 @@ private:
     QWidget* client_ = nullptr;
     QLabel* image1_ = nullptr;
     SSTab* panel_ = nullptr;
-    SkinLayout* skin_ = nullptr;
     UpdateTab* updateTab_ = nullptr;
+    SkinLayout* skin_ = nullptr;
+    LookAlikeTab* lookAlike_ = nullptr;
+    SoftKeyboard* keyboard_ = nullptr;
+    ScriptTab* simplifiedToTraditional_ = nullptr;
+    ScriptTab* traditionalToSimplified_ = nullptr;
+    DecorationTab* decoration_ = nullptr;
 
     QMenu* i0_ = nullptr;
     QMenu* i2_ = nullptr;
