@@ -7,6 +7,7 @@ KVO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pyftpdlib minisign
     fonts-noto-cjk xvfb xauth xdotool xclip
+    mingw-w64 mingw-w64-tools wine64 libwine-dev
 )
 
 kvo_install_deps() {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The 64-bit Data.dll under Wine, as an installer and a client would use it: a fresh prefix,
+# regsvr32, the test client (creation by class id, Changer through slot 7 and IDispatch, the type
+# libraries, DllCanUnloadNow), regsvr32 /u, and the client again to see the entries gone.
+#   wine-data.sh <x86_64 bin folder> <32-bit Data.dll> <work folder> <wine64> <wineserver>
+set -uo pipefail
+bin=$1 dll32=$2 work=$3 wine=${4:-} wineserver=${5:-}
+
+if [ -z "$wine" ] || [ ! -x "$wine" ] || [ -z "$wineserver" ] || [ ! -x "$wineserver" ]; then
+    echo "wine64 not found (Debian: wine64)"
+    exit 77
+fi
+for f in "$bin/Data.dll" "$bin/DataClient.exe" "$dll32"; do
+    [ -f "$f" ] || { echo "FAIL: $f is missing: the Windows build did not run"; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINESERVER=$wineserver
+# No window system: nothing here shows a window.
+unset DISPLAY WAYLAND_DISPLAY
+
+cleanup() {
+    timeout 30 "$wineserver" -k >/dev/null 2>&1
+    timeout 30 "$wineserver" -w >/dev/null 2>&1
+}
+trap cleanup EXIT
+
+started=$SECONDS
+# Runs one Wine step with a time limit; on failure says which and stops.
+run() {
+    local limit=$1 what=$2
+    shift 2
+    echo "== $what"
+    timeout -k 10 "$limit" "$@"
+    local rc=$?
+    if [ $rc -ne 0 ]; then
+        echo "FAIL: $what (exit status $rc after $((SECONDS - started)) s)"
+        exit 1
+    fi
+}
+
+run 180 "fresh Wine prefix" "$wine" wineboot -i
+
+mkdir -p "$WINEPREFIX/drive_c/Kvo" "$WINEPREFIX/drive_c/Kvo32"
+cp "$bin/Data.dll" "$bin/DataClient.exe" "$WINEPREFIX/drive_c/Kvo/"
+cp "$dll32" "$WINEPREFIX/drive_c/Kvo32/Data.dll"
+
+run 60 "regsvr32 Data.dll" "$wine" regsvr32 /s 'C:\Kvo\Data.dll'
+run 120 "client against the registered library" \
+    "$wine" 'C:\Kvo\DataClient.exe' registered 'C:\Kvo\Data.dll' 'C:\Kvo32\Data.dll'
+run 60 "regsvr32 /u Data.dll" "$wine" regsvr32 /s /u 'C:\Kvo\Data.dll'
+run 60 "client after unregistration" "$wine" 'C:\Kvo\DataClient.exe' unregistered
+
+echo "Wine test passed in $((SECONDS - started)) s"
