@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,11 +185,11 @@ std::u16string ExpectedAllUnits() {
 }
 
 void CheckCases(IUnknown* object, IDispatch* dispatch, DISPID way, const char* label) {
-    for (const Case& c : kCases) {
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
         std::u16string out;
-        if (Convert(object, dispatch, way, c.src, out, label) && out != c.expected) {
-            std::printf("  case of %zu units\n", std::char_traits<char16_t>::length(c.src));
-            Fail(label, static_cast<long long>(out.size()));
+        if (Convert(object, dispatch, way, kCases[i].src, out, label) && out != kCases[i].expected) {
+            std::printf("  case %zu converts wrongly\n", i);
+            Fail(label, static_cast<long long>(i));
         }
     }
 
