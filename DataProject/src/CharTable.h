@@ -94,8 +94,10 @@ constexpr int IndexEntry(uint16_t e) {
     return e & 0x7F;
 }
 
-consteval std::array<uint16_t, kIndexSize> BuildFindIndex() {
-    std::array<uint16_t, kIndexSize> index{};
+// One more entry than the span of find characters: the last, 0, stands for every unit outside it, so
+// a lookup needs no branch (see FindIndexOf).
+consteval std::array<uint16_t, kIndexSize + 1> BuildFindIndex() {
+    std::array<uint16_t, kIndexSize + 1> index{};
     for (int step = 0; step < kStepCount; ++step) {
         for (int p = 0; p < PairCountOfStep(step); ++p) {
             const PairTable& table = kPairTables[FirstPairOfStep(step) + p];
@@ -110,12 +112,13 @@ consteval std::array<uint16_t, kIndexSize> BuildFindIndex() {
     return index;
 }
 
-inline constexpr std::array<uint16_t, kIndexSize> kFindIndex = BuildFindIndex();
+inline constexpr std::array<uint16_t, kIndexSize + 1> kFindIndex = BuildFindIndex();
 
-// The index entry of a code unit (0 when it is no find character).
+// The index entry of a code unit (0 when it is no find character). Units below the base wrap round to
+// large offsets, so one clamp covers both sides.
 constexpr uint16_t FindIndexOf(char16_t unit) {
     const std::size_t offset = static_cast<std::size_t>(unit) - kIndexBase;
-    return offset < kIndexSize ? kFindIndex[offset] : 0;
+    return kFindIndex[offset < kIndexSize ? offset : kIndexSize];
 }
 
 } // namespace kvo::data

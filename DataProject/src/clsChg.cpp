@@ -54,23 +54,24 @@ void clsChg::RunStep(int step) {
     // earlier call left in them.
     for (int p = 0; p < pairs; ++p) {
         const auto& from = kPairTables[first + p].from;
-        FromChars[first + p] = std::vector<char16_t>(from.begin(), from.end());
+        FromChars[first + p].assign(from.begin(), from.end());
     }
     for (int p = 0; p < pairs; ++p) {
         const auto& to = kPairTables[first + p].to;
-        ToChars[first + p] = std::vector<char16_t>(to.begin(), to.end());
+        ToChars[first + p].assign(to.begin(), to.end());
     }
 
-    // One pass does what the 101 entries of each pair do one after another (see CharTable.h).
-    const char16_t* replacements[2] = {ToChars[first].data(), ToChars[first + pairs - 1].data()};
-    const uint16_t stepTag = static_cast<uint16_t>(step + 1);
+    // One pass does what the 101 entries of each pair do one after another (see CharTable.h). Written
+    // without branches, which the mix of table and other characters in a text would mispredict: every
+    // unit reads a replacement, and keeps it only when its index entry belongs to this step.
+    const char16_t* const pair1 = ToChars[first].data();
+    const char16_t* const pair2 = ToChars[first + pairs - 1].data();
+    const unsigned stepTag = static_cast<unsigned>(step + 1);
     for (char16_t& unit : WorkText) {
-        const std::size_t offset = static_cast<std::size_t>(unit) - kIndexBase;
-        if (offset >= kIndexSize)
-            continue;
-        const uint16_t entry = kFindIndex[offset];
-        if ((entry >> 8) == stepTag)
-            unit = replacements[IndexPairInStep(entry)][IndexEntry(entry)];
+        const uint16_t entry = FindIndexOf(unit);
+        const char16_t* const replacements = IndexPairInStep(entry) ? pair2 : pair1;
+        const char16_t replacement = replacements[IndexEntry(entry)];
+        unit = (entry >> 8) == stepTag ? replacement : unit;
     }
 }
 

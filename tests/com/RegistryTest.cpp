@@ -1,0 +1,177 @@
+// The per-user registration store: where it lives, what it keeps exactly, how it is rewritten, and
+// how it fails.
+
+#include "platform/com/Registry.h"
+#include "platform/com/ComRuntime.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace kvo::com;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ConfigFolder(const kvo::test::TempInstall& install) {
+    return install.ConfigFolder().toStdString();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+} // namespace
+
+TEST(Registry, LivesUnderXdgConfigHome) {
+    kvo::test::TempInstall install;
+    EXPECT_EQ(Registry::DefaultPath(), ConfigFolder(install) / "kvo-com" / "registry.ini");
+}
+
+TEST(Registry, ARelativeXdgConfigHomeFallsBackToHomeConfig) {
+    kvo::test::TempInstall install;
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(Registry::DefaultPath(), fs::path("/home/someone/.config/kvo-com/registry.ini"));
+    ::setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST(Registry, ValuesRoundTripExactlyThroughTheFile) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    Registry written(file);
+    ASSERT_EQ(written.Load(), S_OK) << "a missing store is an empty store";
+    const std::string values[] = {
+        "/tmp/安装 目录/Data.dll", " leading and trailing ", "a=b;c", "[x]", "", "@"};
+    int n = 0;
+    for (const std::string& value : values)
+        ASSERT_EQ(written.SetValue("Key\\" + std::to_string(n++), "", value), S_OK);
+    ASSERT_EQ(written.SetValue("Key\\0", "Named Value", "x=1"), S_OK);
+    ASSERT_EQ(written.Save(), S_OK);
+
+    Registry read(file);
+    ASSERT_EQ(read.Load(), S_OK);
+    n = 0;
+    for (const std::string& value : values)
+        EXPECT_EQ(read.Value("Key\\" + std::to_string(n++)), value);
+    EXPECT_EQ(read.Value("key\\0", "named value"), "x=1") << "keys and names compare without case";
+    EXPECT_FALSE(read.Value("Key\\0", "Other").has_value());
+    EXPECT_FALSE(read.Value("Key\\9").has_value());
+}
+
+TEST(Registry, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    Registry registry(file);
+    ASSERT_EQ(registry.SetValue("A", "", "1"), S_OK);
+    ASSERT_EQ(registry.Save(), S_OK);
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    ASSERT_EQ(registry.SetValue("B", "", "2"), S_OK);
+    ASSERT_EQ(registry.Save(), S_OK);
+    struct stat second {};
+    ASSERT_EQ(::stat(file.c_str(), &second), 0);
+    EXPECT_NE(first.st_ino, second.st_ino) << "a new file renamed over the old one, never rewritten in place";
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+        EXPECT_EQ(entry.path().filename(), "registry.ini");
+    }
+    EXPECT_EQ(entries, 1);
+    Registry read(file);
+    ASSERT_EQ(read.Load(), S_OK);
+    EXPECT_EQ(read.Value("A"), "1");
+    EXPECT_EQ(read.Value("B"), "2");
+}
+
+TEST(Registry, DeleteTreeRemovesTheKeyAndItsSubkeysOnly) {
+    Registry registry("/nonexistent/never-saved.ini");
+    for (const char* key : {"CLSID\\{A}", "CLSID\\{A}\\InprocServer32", "CLSID\\{A}2", "CLSID\\{B}", "CLSID"})
+        ASSERT_EQ(registry.SetValue(key, "", "x"), S_OK);
+    registry.DeleteTree("clsid\\{a}");
+    EXPECT_FALSE(registry.HasKey("CLSID\\{A}"));
+    EXPECT_FALSE(registry.HasKey("CLSID\\{A}\\InprocServer32"));
+    EXPECT_TRUE(registry.HasKey("CLSID\\{A}2"));
+    EXPECT_TRUE(registry.HasKey("CLSID\\{B}"));
+    EXPECT_TRUE(registry.HasKey("CLSID"));
+}
+
+TEST(Registry, RefusesWhatTheFileCannotHold) {
+    Registry registry("/nonexistent/never-saved.ini");
+    struct Bad {
+        std::string key, name, value;
+    };
+    const Bad bad[] = {{"", "", "v"},
+                       {"a\nb", "", "v"},
+                       {"a]b", "", "v"},
+                       {"k", "n=1", "v"},
+                       {"k", "line\nbreak", "v"},
+                       {"k", "", "two\nlines"},
+                       {"k", "", "cr\r"},
+                       {"k", "@", "v"}};
+    for (const Bad& b : bad)
+        EXPECT_EQ(registry.SetValue(b.key, b.name, b.value), E_INVALIDARG) << b.key << "|" << b.name;
+    EXPECT_FALSE(registry.HasKey("k"));
+}
+
+TEST(Registry, MalformedOrUnwritableStoresFailClearly) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    for (const char* text :
+         {"value-before-key=1\n", "[unterminated\nx=1\n", "[k]\nno equals sign\n", "[k]\n=1\n"}) {
+        WriteText(file, text);
+        Registry registry(file);
+        EXPECT_EQ(registry.Load(), REGDB_E_READREGDB) << text;
+        HRESULT status = S_OK;
+        EXPECT_FALSE(InprocServerPath(GUID{}, &status).has_value());
+        EXPECT_EQ(status, REGDB_E_READREGDB);
+        void* out = nullptr;
+        EXPECT_EQ(CreateInstance(GUID{}, IID_IUnknown, &out), REGDB_E_READREGDB);
+    }
+    // A regular file where the store's folder should be: nothing can be written.
+    WriteText(ConfigFolder(install) / "blocked", "");
+    Registry blocked(ConfigFolder(install) / "blocked" / "kvo-com" / "registry.ini");
+    ASSERT_EQ(blocked.SetValue("k", "", "v"), S_OK);
+    EXPECT_EQ(blocked.Save(), REGDB_E_WRITEREGDB);
+}
+
+TEST(Registry, UpdateRegistrySavesOnlyWhenTheChangeSucceeds) {
+    kvo::test::TempInstall install;
+    EXPECT_EQ(UpdateRegistry([](Registry& r) { return r.SetValue("Kept", "", "1"); }), S_OK);
+    EXPECT_EQ(UpdateRegistry([](Registry& r) {
+                  r.SetValue("Dropped", "", "1");
+                  return E_FAIL;
+              }),
+              E_FAIL);
+    EXPECT_EQ(UpdateRegistry([](Registry&) -> HRESULT { throw std::runtime_error("boom"); }), E_FAIL);
+    Registry read(Registry::DefaultPath());
+    ASSERT_EQ(read.Load(), S_OK);
+    EXPECT_TRUE(read.HasKey("Kept"));
+    EXPECT_FALSE(read.HasKey("Dropped"));
+}
+
+TEST(Registry, InprocServerPathOfAClass) {
+    kvo::test::TempInstall install;
+    const GUID clsid = GuidFromString("{11111111-2222-3333-4444-555555555555}");
+    HRESULT status = S_OK;
+    EXPECT_FALSE(InprocServerPath(clsid, &status).has_value());
+    EXPECT_EQ(status, REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(UpdateRegistry([&](Registry& r) {
+                  return r.SetValue("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", "", "");
+              }),
+              S_OK);
+    EXPECT_FALSE(InprocServerPath(clsid, &status).has_value()) << "an empty path registers nothing";
+    EXPECT_EQ(status, REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(UpdateRegistry([&](Registry& r) {
+                  return r.SetValue("clsid\\" + GuidToString(clsid) + "\\inprocserver32", "", "/x/Data.dll");
+              }),
+              S_OK);
+    EXPECT_EQ(InprocServerPath(clsid, &status), "/x/Data.dll");
+    EXPECT_EQ(status, S_OK);
+}
