@@ -16,8 +16,8 @@ AdDrawHook& DrawOverride() {
 } // namespace
 
 float DrawClockSeeded() {
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     std::mt19937 generator(static_cast<std::uint32_t>(ticks ^ (ticks >> 32)));
     // 24 random bits fill a float's mantissa exactly, so the result is uniform and never reaches 1.
     return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);
@@ -33,6 +33,8 @@ bool ShouldDisplayAD() {
     return AdDecision(hook ? hook() : DrawClockSeeded());
 }
 
-void SetAdDrawForTesting(AdDrawHook draw) { DrawOverride() = std::move(draw); }
+void SetAdDrawForTesting(AdDrawHook draw) {
+    DrawOverride() = std::move(draw);
+}
 
 } // namespace kvo
