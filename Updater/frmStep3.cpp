@@ -1,0 +1,161 @@
+#include "Updater/frmStep3.h"
+
+#include "Updater/Components.h"
+#include "Updater/Pages.h"
+#include "Updater/UpdateInstaller.h"
+#include "Updater/frmStep4.h"
+#include "Updater/modCacher.h"
+#include "platform/inet/Inet.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Process.h"
+#include "platform/ui/Twips.h"
+#include "shared/Deployment.h"
+#include "shared/FileNames.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kvo::updater {
+
+frmStep3::frmStep3() : WizardPage(QStringLiteral("frmStep3"), QStringLiteral("下载更新文件")) {
+    Label2 = AddLabel(QStringLiteral("Label2"), QStringLiteral("通过检测,系统发现您需要安装以下更新程序."),
+                      frame::ContentLeft, 840, frame::ContentWidth, 375);
+
+    List = new QListWidget(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setGeometry(ui::TwipsRect(frame::ContentLeft, 1320, frame::ContentWidth, 1500));
+
+    Label3 = AddLabel(QStringLiteral("Label3"), QStringLiteral("正在安装更新,请稍后..."), frame::ContentLeft,
+                      3000, frame::ContentWidth, 300);
+    Label3->hide();
+    Label4 = AddLabel(QStringLiteral("Label4"), QStringLiteral("Downloading Files ( 1 of 2 )"),
+                      frame::ContentLeft, 3360, frame::ContentWidth, 300);
+    Label4->hide();
+
+    P = new QProgressBar(this);
+    P->setObjectName(QStringLiteral("P"));
+    P->setGeometry(ui::TwipsRect(frame::ContentLeft, 3720, frame::ContentWidth, 300));
+    P->setRange(0, 3);
+    P->setValue(0);
+    P->setTextVisible(false);
+    P->hide();
+
+    btnSetup = new QPushButton(QStringLiteral("立即安装"), this);
+    btnSetup->setObjectName(QStringLiteral("btnSetup"));
+    btnSetup->setGeometry(
+        ui::TwipsRect(frame::ButtonLeft, frame::ButtonTop, frame::ButtonWidth, frame::ButtonHeight));
+    btnSetup->setDefault(true);
+    connect(btnSetup, &QPushButton::clicked, this, &frmStep3::btnSetup_Click);
+
+    FTP = new inet::Inet(this);
+    FTP->setObjectName(QStringLiteral("FTP"));
+    FTP->RemotePort = 21;
+    FTP->SetRequestTimeout(60);
+    connect(FTP, &inet::Inet::StateChanged, this, &frmStep3::FTP_StateChanged);
+
+    Waiter = new QTimer(this);
+    Waiter->setObjectName(QStringLiteral("Waiter"));
+    Waiter->setInterval(2000);
+    connect(Waiter, &QTimer::timeout, this, &frmStep3::Waiter_Timer);
+
+    for (const Component& component : ComponentsIn(modCacher::UpdateMask))
+        List->addItem(component.listText);
+}
+
+void frmStep3::btnSetup_Click() {
+    Label3->show();
+    P->show();
+    Label4->show();
+    btnSetup->hide();
+    for (const Component& component : ComponentsIn(modCacher::UpdateMask))
+        Download(qint16(component.kind));
+}
+
+void frmStep3::Download(qint16 ComponentKind) {
+    const Component* component = ComponentOfKind(ComponentKind);
+    if (!component || failed_)
+        return;
+    // An UpdateFiles left by an earlier run is used as it is: each download replaces its own file.
+    const QString folder = ui::InstallPath(UpdateFilesFolder);
+    if (!QDir().mkpath(folder)) {
+        DownloadFailed(component->remoteFile);
+        return;
+    }
+    const QString localPath = QDir::toNativeSeparators(QDir(folder).filePath(component->stagedFile));
+    waiting_ << Request{QStringLiteral("GET ") + FtpUpdateFolder + component->remoteFile + QLatin1Char(' ') +
+                            localPath,
+                        component->remoteFile};
+    StartNextTransfer();
+}
+
+void frmStep3::StartNextTransfer() {
+    if (failed_ || waiting_.isEmpty() || FTP->StillExecuting())
+        return;
+    const Request request = waiting_.takeFirst();
+    const Deployment deployment = Deployment::Load();
+    FTP->UserName = deployment.ftpUser;
+    FTP->Password = deployment.ftpPassword;
+    FTP->RemotePort = 21;
+    FTP->RemoteHost = deployment.ftpHost;
+    current_ = request.remoteFile;
+    if (!FTP->Execute(request.operation))
+        DownloadFailed(request.remoteFile);
+}
+
+void frmStep3::FTP_StateChanged(int state) {
+    if (state == inet::icError) {
+        DownloadFailed(current_);
+        return;
+    }
+    if (state != inet::icResponseCompleted || failed_)
+        return;
+
+    const qint16 mask = modCacher::UpdateMask;
+    if (mask == 1 || mask == 2 || mask == 4) {
+        Label4->setText(QStringLiteral("Download Completed"));
+        Label3->setText(QStringLiteral("下载完毕"));
+        Waiter->start();
+    } else {
+        ++TransferEventCount;
+        const int total = mask == 7 ? 3 : 2;
+        if (TransferEventCount < total) {
+            P->setValue(TransferEventCount);
+            Label4->setText(
+                QStringLiteral("Downloading Files ( %1 of %2)").arg(TransferEventCount).arg(total));
+        } else if (TransferEventCount == total) {
+            P->setValue(TransferEventCount);
+            Label4->setText(QStringLiteral("Download Completed"));
+            Label3->setText(QStringLiteral("下载完毕"));
+            Waiter->start();
+        }
+    }
+    StartNextTransfer();
+}
+
+void frmStep3::DownloadFailed(const QString& fileName) {
+    if (failed_)
+        return;
+    failed_ = true;
+    waiting_.clear();
+    // Nothing of the install folder has been touched yet; what arrived so far is of no use alone.
+    UpdateInstaller(ui::InstallFolder(), QString()).RemoveUpdateFiles();
+    ui::MsgBox(QStringLiteral("下载更新文件%1失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.")
+                   .arg(fileName),
+               ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
+    ui::EndProgram();
+}
+
+void frmStep3::Waiter_Timer() {
+    // Switched off first: it moves on once, also while the install page's load shows a message.
+    Waiter->stop();
+    hide();
+    frmStep4& page = Step4(); // loading it runs the install
+    if (page.Installed())
+        page.show();
+}
+
+} // namespace kvo::updater

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Updater/WizardPage.h"
+
+#include <QStringList>
+
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace kvo::inet {
+class Inet;
+}
+
+namespace kvo::updater {
+
+// The download page: lists the components of the update plan and, on "立即安装", fetches them one
+// after another by FTP into UpdateFiles, then moves on to the install page.
+class frmStep3 : public WizardPage {
+    Q_OBJECT
+public:
+    frmStep3();
+
+    void btnSetup_Click();
+    void Download(qint16 ComponentKind);
+    void FTP_StateChanged(int state);
+    void Waiter_Timer();
+
+private:
+    void StartNextTransfer();
+    void DownloadFailed(const QString& fileName);
+
+    QLabel* Label2;
+    QListWidget* List;
+    QPushButton* btnSetup;
+    QLabel* Label3;
+    QLabel* Label4;
+    QProgressBar* P;
+    inet::Inet* FTP;
+    QTimer* Waiter;
+
+    qint16 TransferEventCount = 0;
+    // Requested transfers waiting for the control, which carries one at a time.
+    struct Request {
+        QString operation;
+        QString remoteFile;
+    };
+    QList<Request> waiting_;
+    QString current_;
+    bool failed_ = false;
+};
+
+} // namespace kvo::updater

@@ -1,0 +1,138 @@
+#include "Updater/frmStep4.h"
+
+#include "Updater/modCacher.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Process.h"
+#include "platform/ui/Twips.h"
+#include "shared/Deployment.h"
+#include "shared/FileNames.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kvo::updater {
+
+using ui::MsgBox;
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("出现错误");
+
+QString RejectionText(const UpdateInstaller::Rejection& rejection) {
+    if (!rejection.component)
+        return QStringLiteral("部署设置中没有有效的发布者公钥(publisher_key),无法验证更新文件.更新已经取消,"
+                              "您的程序没有任何改动.");
+    if (!rejection.check)
+        return QStringLiteral("找不到下载的更新文件%1.更新已经取消,您的程序没有任何改动.")
+            .arg(rejection.component->installedFile);
+    return QStringLiteral(
+               "更新文件%1没有通过发布者的签名验证,可能已经损坏或被篡改.更新已经取消,您的程序没有任何改动.")
+        .arg(rejection.component->installedFile);
+}
+
+} // namespace
+
+frmStep4::frmStep4()
+    : WizardPage(QStringLiteral("frmStep4"), QStringLiteral("更新安装完毕")),
+      installer_(ui::InstallFolder(), Deployment::Load().publisherKey) {
+    Label2 = AddLabel(QStringLiteral("Label2"),
+                      QStringLiteral("Zandrel 已经为您安装了最新的更新,请点击完成按钮退出更新程序."),
+                      frame::ContentLeft, 960, frame::ContentWidth, 735);
+
+    Check1 = new QCheckBox(QStringLiteral("退出后启动相应的Quorlen产品(Vexlo字体转换工具)"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(ui::TwipsRect(frame::ContentLeft, 3840, frame::ContentWidth, 300));
+    Check1->setChecked(true);
+
+    Command1 = new QPushButton(QStringLiteral("完成"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(
+        ui::TwipsRect(frame::ButtonLeft, frame::ButtonTop, frame::ButtonWidth, frame::ButtonHeight));
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &frmStep4::Command1_Click);
+
+    // Form_Load
+    InstallUpdates();
+}
+
+void frmStep4::InstallUpdates() {
+    const int mask = modCacher::UpdateMask;
+    if (!installer_.VerifyDownloads(mask)) {
+        VerificationFailed();
+        return;
+    }
+    if ((mask & 1) && !InstallMainProgram())
+        return;
+    if ((mask & 2) && !InstallDataLibrary())
+        return;
+    if ((mask & 4) && !StageUpdater())
+        return;
+    if (!installer_.RemoveUpdateFiles())
+        qWarning("Install: UpdateFiles could not be removed; the next update replaces its files");
+    installed_ = true;
+}
+
+bool frmStep4::InstallMainProgram() {
+    const Component& component = AllComponents()[0];
+    if (installer_.Install(component))
+        return true;
+    InstallFailed(component);
+    return false;
+}
+
+bool frmStep4::InstallDataLibrary() {
+    // Data.dll is not registered again: the new library keeps the class identifiers, and the
+    // registration names the file Data.dll of the install folder.
+    const Component& component = AllComponents()[1];
+    if (installer_.Install(component))
+        return true;
+    InstallFailed(component);
+    return false;
+}
+
+bool frmStep4::StageUpdater() {
+    const Component& component = AllComponents()[2];
+    if (installer_.Install(component)) {
+        updaterStaged_ = true;
+        return true;
+    }
+    InstallFailed(component);
+    return false;
+}
+
+void frmStep4::StartRestartLauncher() {
+    if (!modCacher::SelfUpdatePending || !updaterStaged_)
+        return;
+    if (!ui::StartProgram(ui::InstallPath(RestartExe)))
+        MsgBox(
+            QStringLiteral("无法启动Restart.exe,新的更新程序已经保存为Upd_Updater.exe,将在下次更新时替换."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ErrorTitle);
+}
+
+void frmStep4::Command1_Click() {
+    if (Check1->isChecked() && !ui::StartProgram(ui::InstallPath(MainExe)))
+        MsgBox(QStringLiteral("无法启动Main.exe,请从安装文件夹中手动启动."), MsgIcon::Exclamation,
+               MsgButtons::Ok, ErrorTitle);
+    StartRestartLauncher();
+    ui::EndProgram();
+}
+
+void frmStep4::VerificationFailed() {
+    installer_.RemoveUpdateFiles();
+    MsgBox(RejectionText(installer_.LastRejection()), MsgIcon::Critical, MsgButtons::Ok, ErrorTitle);
+    ui::EndProgram();
+}
+
+void frmStep4::InstallFailed(const Component& component) {
+    installer_.RemoveUpdateFiles();
+    MsgBox(QStringLiteral("安装更新时无法写入或替换%1,更新没有完成.安装文件夹中的每个程序文件仍然完整可用,"
+                          "请关闭正在运行的程序后重新运行更新程序.")
+               .arg(component.installedFile),
+           MsgIcon::Critical, MsgButtons::Ok, ErrorTitle);
+    ui::EndProgram();
+}
+
+} // namespace kvo::updater

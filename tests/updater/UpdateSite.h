@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tests/support/FtpServer.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/updater/TestPublisher.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kvo::test {
+
+// A whole update site for the wizard: version pages on a real HTTP server, signed components on a
+// real FTP server, a fresh publisher key, and an install folder with an old Main.exe, Data.dll,
+// Updater.exe and Restart.exe whose deployment.ini points at both servers.
+class UpdateSite {
+public:
+    explicit UpdateSite(FtpServer::Options ftpOptions = {}, const QString& installSubfolder = QString());
+
+    // Empty when everything runs; otherwise what failed.
+    QString Error() const { return error_; }
+
+    void SetPages(const QString& main, const QString& data, const QString& updater);
+    // Signs the payload for the component and puts it on the FTP server; returns the signed bytes.
+    QByteArray Publish(const QString& component, const QByteArray& payload);
+    // The new program file published for each component.
+    static QByteArray NewPayload(const QString& component);
+    static QByteArray OldPayload(const QString& component);
+
+    // Writes deployment.ini; the key defaults to the publisher's.
+    void WriteDeployment(const QString& publisherKey);
+    void WriteDeployment() { WriteDeployment(publisher_.PublicKey()); }
+
+    QString InstallFolder() const { return installFolder_; }
+    QString InstallPath(const QString& name) const;
+    // Every file under the install folder (the test's settings store aside), relative path -> bytes.
+    QMap<QString, QByteArray> Snapshot() const;
+    QByteArray Read(const QString& name) const;
+
+    TempInstall& Install() { return install_; }
+    TestPublisher& Publisher() { return publisher_; }
+    FtpServer& Ftp() { return *ftp_; }
+    HttpServer& Http() { return *http_; }
+
+private:
+    TempInstall install_;
+    QString installFolder_;
+    TestPublisher publisher_;
+    QTemporaryDir webRoot_;
+    QTemporaryDir ftpRoot_;
+    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<FtpServer> ftp_;
+    QString error_;
+};
+
+} // namespace kvo::test
