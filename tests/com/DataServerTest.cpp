@@ -333,3 +333,37 @@ TEST_F(DataServer, RegsvrRegistersAndUnregistersThroughTheExports) {
     EXPECT_EQ(RunRegsvr({path, path}), 2);
     EXPECT_EQ(RunRegsvr({install_.Path("Missing.dll").toStdString()}), 1);
 }
+
+TEST_F(DataServer, TheExportsRefuseBadRequestsWithoutCrashing) {
+    void* library = ::dlopen(DataDllPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    const auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(library, "DllGetClassObject"));
+    ASSERT_NE(getClassObject, nullptr);
+    const GUID otherClass = GuidFromString("{0BADC0DE-0000-4000-8000-000000000002}");
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject(&CLSID_clsChg, &IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(getClassObject(&otherClass, &IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(out, nullptr);
+
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(&CLSID_clsChg, &IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IUnknown* outer = factory; // any object will do as a would-be aggregating outer
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+    _clsChg* chg = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID__clsChg, reinterpret_cast<void**>(&chg)), S_OK);
+    factory->Release();
+    EXPECT_EQ(chg->Changer(nullptr, nullptr), E_POINTER);
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(chg->Changer(nullptr, &result), S_OK) << "a null string is the empty string";
+    EXPECT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(result.bstrVal), 0u);
+    VariantClear(&result);
+    chg->Release();
+    const auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(library, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK);
+    ::dlclose(library);
+}
