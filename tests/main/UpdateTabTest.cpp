@@ -4,6 +4,7 @@
 #include "main/UpdateTab.h"
 #include "main/SSTab.h"
 #include "main/frmMain.h"
+#include "main/modADisplay.h"
 #include "main/modVerConfig.h"
 #include "platform/ui/MessageBox.h"
 #include "shared/FileNames.h"
@@ -103,6 +104,7 @@ void UpdateTabTest::init() {
     seams_ = std::make_unique<test::SeamRecorder>();
     QVERIFY(server_->IsRunning());
     UseWebHost(server_->Host());
+    SetAdDrawForTesting([] { return 0.5f; }); // no advertisement window at these starts
     MainVersion = 1;
     DataVersion = 1;
 }
@@ -131,6 +133,7 @@ void UpdateTabTest::cleanup() {
     root_ = nullptr;
     panel_ = nullptr;
     tab_ = nullptr;
+    SetAdDrawForTesting({});
     seams_.reset();
     install_.reset();
 }
