@@ -18,10 +18,18 @@ kvo_demo_host_start() {
     [ "$(id -u)" -eq 0 ] && port=80
     local address attempt
     KVO_DEMO_HOST_LOG=$(mktemp -d)/update-host.log
+    # FTP needs port 21, as the wizard knows no other: the signed updates are served only as root.
+    local ftp_args=() ftp_dir=""
+    if [ "$port" -eq 80 ]; then
+        ftp_dir=$(dirname "$KVO_DEMO_HOST_LOG")
+        mkdir -p "$ftp_dir/ftp"
+        head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$ftp_dir/ftp-password"
+        ftp_args=(--ftp-root "$ftp_dir/ftp" --ftp-user kvo --ftp-password-file "$ftp_dir/ftp-password")
+    fi
     for attempt in 1 2 3 4 5; do
         address="127.$((RANDOM % 256)).$((RANDOM % 256)).$((RANDOM % 254 + 1))"
         /usr/bin/python3 "$KVO_DEMO_HOST_DIR/update_host.py" --address "$address" --http-port "$port" \
-            --web-root "$KVO_DEMO_ROOT/deploy/demo/www" >"$KVO_DEMO_HOST_LOG" 2>&1 &
+            --web-root "$KVO_DEMO_ROOT/deploy/demo/www" "${ftp_args[@]}" >"$KVO_DEMO_HOST_LOG" 2>&1 &
         KVO_DEMO_HOST_PID=$!
         local waited=0
         while [ $waited -lt 150 ] && kill -0 "$KVO_DEMO_HOST_PID" 2>/dev/null &&
@@ -43,6 +51,11 @@ kvo_demo_host_start() {
     web_host=$(sed -n 's/^HTTP \(.*\)$/\1/p' "$KVO_DEMO_HOST_LOG")
     [ "$port" -eq 80 ] && web_host=${web_host%:80}
     sed "s|@WEB_HOST@|$web_host|" "$KVO_DEMO_ROOT/deploy/demo/deployment.ini.in" >"$install_dir/deployment.ini"
+    if [ -n "$ftp_dir" ]; then
+        sed -i "s|^\[update\]\$|[update]\nftp_host=$address\nftp_user=kvo\nftp_password=$(cat "$ftp_dir/ftp-password")|" \
+            "$install_dir/deployment.ini"
+        "$KVO_DEMO_HOST_DIR/publish-demo.sh" "$install_dir" "$ftp_dir/ftp" "${KVO_SIGN_RELEASE:-$KVO_DEMO_ROOT/build/tools/bin/sign-release}"
+    fi
     echo "Demo update host: http://$web_host/wexdal/Kvo/ (serving deploy/demo/www)"
 }
 
