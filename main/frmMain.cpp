@@ -8,7 +8,12 @@
 #include "main/SkinLayout.h"
 #include "main/SoftKeyboard.h"
 #include "main/UpdateTab.h"
+#include "main/frmADs.h"
+#include "main/frmAboutMe.h"
+#include "main/frmAboutThis.h"
+#include "main/frmReader.h"
 #include "main/frmSkinSel.h"
+#include "main/modADisplay.h"
 #include "main/modVerConfig.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageBox.h"
@@ -23,9 +28,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QPixmap>
 #include <QScreen>
 
 // The pictures are compiled into the static library; its resources must be registered by name.
@@ -174,6 +179,9 @@ void frmMain::CreateMenus() {
     connect(m7_, &QAction::triggered, this, &frmMain::m7_Click);
     // m4, m5, m9 and mQQ show the about boxes, the skin selector and the reader; m8 switches the skin
     // layout. Their windows' code connects them.
+    connect(m4_, &QAction::triggered, this, [] { frmAboutThis::ShowWindow(); });
+    connect(m5_, &QAction::triggered, this, [] { frmAboutMe::ShowWindow(); });
+    connect(mQQ_, &QAction::triggered, this, [] { frmReader::ShowWindow(); });
 }
 
 void frmMain::SetClientSizeTwips(int width, int height) {
@@ -195,6 +203,11 @@ void frmMain::Form_Load() {
 
     // 3. The advertisement gate: when the advertisement window is to be shown, set hiddenByLoad_ and
     //    show frmADs; the window stays hidden until its continue button shows this one.
+    if (ShouldDisplayAD()) {
+        hiddenByLoad_ = true;
+        hide();
+        frmADs::ShowWindow(this);
+    }
 
     // 4. A click into Result hides the soft keyboard until the user pins it.
     keyboard_->SetAutoHideKeyboard(true);

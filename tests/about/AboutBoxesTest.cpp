@@ -1,9 +1,12 @@
 #include "main/frmAboutMe.h"
 #include "main/frmAboutThis.h"
+#include "main/frmMain.h"
 #include "main/frmReader.h"
+#include "main/modADisplay.h"
 #include "platform/ui/Twips.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -237,6 +240,35 @@ private slots:
         DeleteClosedWindows();
         QCOMPARE(frmReader::ShowWindow()->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
                  frmReader::BuiltInText());
+    }
+
+    // The main window's menu items open the three windows, one instance each.
+    void menuItemsOpenTheWindows() {
+        kvo::test::TempInstall install;
+        kvo::test::SeamRecorder seams;
+        kvo::SetAdDrawForTesting([] { return 0.5f; });
+        std::unique_ptr<kvo::frmMain> window(kvo::frmMain::Start());
+        kvo::SetAdDrawForTesting({});
+        QVERIFY(frmAboutThis::Instance() == nullptr && frmAboutMe::Instance() == nullptr &&
+                frmReader::Instance() == nullptr);
+
+        window->m4()->trigger();
+        QVERIFY(frmAboutThis::Instance() && frmAboutThis::Instance()->isVisible());
+        window->m5()->trigger();
+        QVERIFY(frmAboutMe::Instance() && frmAboutMe::Instance()->isVisible());
+        window->mQQ()->trigger();
+        QVERIFY(frmReader::Instance() && frmReader::Instance()->isVisible());
+
+        QWidget* about = frmAboutThis::Instance();
+        QWidget* author = frmAboutMe::Instance();
+        QWidget* reader = frmReader::Instance();
+        window->m4()->trigger();
+        window->m5()->trigger();
+        window->mQQ()->trigger();
+        QCOMPARE(frmAboutThis::Instance(), about);
+        QCOMPARE(frmAboutMe::Instance(), author);
+        QCOMPARE(frmReader::Instance(), reader);
+        QVERIFY(window->isVisible());
     }
 
     void readerCollectionIsWholeInCodePage936() {

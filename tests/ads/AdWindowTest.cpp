@@ -1,6 +1,8 @@
 // The advertisement window against real pages from a loopback HTTP server, in a real Qt WebEngine
 // browser; clicks are DOM clicks on links inside the page.
 #include "main/frmADs.h"
+#include "main/frmMain.h"
+#include "main/modADisplay.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -239,6 +241,43 @@ private slots:
         QVERIFY(frmADs::Instance() == nullptr);
         DeleteClosedWindows();
         QVERIFY(ads.isNull());
+    }
+
+    // Start-up step 3 in the real main window: the gate's draw decides, the start-up goes on behind the
+    // advertisement window, and "继  续" brings the main window up.
+    void startupShowsAdvertisementAtOneTenthDraw_data() {
+        QTest::addColumn<float>("draw");
+        QTest::addColumn<bool>("advertisement");
+        QTest::newRow("0.05") << 0.05f << false;
+        QTest::newRow("0.15") << 0.15f << true;
+        QTest::newRow("0.5") << 0.5f << false;
+    }
+    void startupShowsAdvertisementAtOneTenthDraw() {
+        QFETCH(float, draw);
+        QFETCH(bool, advertisement);
+        kvo::test::TempInstall install;
+        kvo::test::SeamRecorder seams;
+        kvo::SetAdDrawForTesting([draw] { return draw; });
+        std::unique_ptr<kvo::frmMain> window(kvo::frmMain::Start());
+        kvo::SetAdDrawForTesting({});
+
+        QVERIFY(!window->EndedByLoad());
+        QCOMPARE(window->HiddenByLoad(), advertisement);
+        QCOMPARE(window->isVisible(), !advertisement);
+        QCOMPARE(frmADs::Instance() != nullptr, advertisement);
+        // The update check (step 5) ran either way: without a web host it reports its error.
+        QCOMPARE(seams.messages.size(), 1);
+        if (!advertisement)
+            return;
+
+        frmADs* ads = frmADs::Instance();
+        QVERIFY(ads->isVisible());
+        for (int i = 0; i < 3; ++i)
+            ads->AD_BeforeNavigate2();
+        ads->AD_DocumentComplete();
+        QTest::mouseClick(Continue(ads), Qt::LeftButton);
+        QVERIFY(window->isVisible());
+        QVERIFY(frmADs::Instance() == nullptr);
     }
 };
 
