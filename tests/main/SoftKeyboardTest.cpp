@@ -7,10 +7,12 @@
 #include "tests/main/ExpectedDesign.h"
 #include "tests/main/StartedMain.h"
 
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -48,6 +50,7 @@ private slots:
     void otherButtonsDoNotMove();
     void releaseFarOutsideTheWindowMovesOutOfView();
     void switchingMainTabsKeepsTheKeyboard();
+    void everySymbolHasAGlyphInAnInstalledFont();
 
 private:
     QGroupBox* Keyboard() const { return main_->Find<QGroupBox>("Keyboard"); }
@@ -279,6 +282,31 @@ void SoftKeyboardTest::switchingMainTabsKeepsTheKeyboard() {
     QVERIFY(Keyboard()->isVisible());
     QCOMPARE(Keyboard()->geometry(), moved);
     QCOMPARE(keyTabs->Tab(), 3);
+}
+
+void SoftKeyboardTest::everySymbolHasAGlyphInAnInstalledFont() {
+    // What the keyboard and the decoration templates show must not come out as empty boxes on a fresh
+    // machine with the fonts that the install step adds. The two private-use keys show their GB 18030
+    // characters, and the pin draws its two states as ⍓ and ⌧.
+    QString shown = FromCodePoints("2FFA 2E97 2353 2327");
+    for (const test::ExpectedKey& key : test::ExpectedKeys) {
+        const QString text = FromCodePoints(QString::fromLatin1(key.codePoints));
+        if (text != FromCodePoints("E7F2") && text != FromCodePoints("E823"))
+            shown += text;
+    }
+    for (int index = 0; index < 8; ++index)
+        shown += test::ExpectedDecoration(index, QString());
+
+    QList<QRawFont> fonts;
+    for (const QString& family : QFontDatabase::families())
+        fonts.append(QRawFont::fromFont(QFont(family)));
+    for (const char32_t character : shown.toUcs4()) {
+        const bool covered = std::any_of(fonts.begin(), fonts.end(), [&](const QRawFont& font) {
+            return font.isValid() && font.supportsCharacter(static_cast<uint>(character));
+        });
+        QVERIFY2(covered, qPrintable(QStringLiteral("U+%1").arg(static_cast<uint>(character), 4, 16,
+                                                                QLatin1Char('0'))));
+    }
 }
 
 QTEST_MAIN(SoftKeyboardTest)
