@@ -110,8 +110,9 @@ private slots:
         ProcessDeletes();
         window_.reset();
         seams_.reset();
-        install_.reset();
+        // The selector made the folder Skin the current folder; leave it before it is removed.
         QDir::setCurrent(QDir::tempPath());
+        install_.reset();
     }
 
     void listsTheSkinsOfTheFolderInFileSystemOrder() {
