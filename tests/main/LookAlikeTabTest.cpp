@@ -2,6 +2,7 @@
 // prompt rules, convert, copy, clear, a missing library and the release when the window closes.
 #include "main/LookAlikeTab.h"
 #include "Cls.h"
+#include "main/SSTab.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/main/StartedMain.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace kvo;
@@ -111,6 +113,12 @@ void LookAlikeTabTest::opensWithThePromptAndItsControls() {
     QCOMPARE(Source()->parentWidget()->objectName(), QStringLiteral("Frame1"));
     QCOMPARE(Result()->parentWidget()->objectName(), QStringLiteral("Frame2"));
     QVERIFY(!main_->window->LookAlike()->Converter().HasInstance());
+
+    // The focus starts on the tab control, so the prompt stays until the user enters Source.
+    QVERIFY(main_->Activate());
+    auto* panelStrip = main_->window->Panel()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(QApplication::focusWidget(), panelStrip);
+    QCOMPARE(Source()->toPlainText(), Placeholder);
 }
 
 void LookAlikeTabTest::convertsThePromptRightAway() {
