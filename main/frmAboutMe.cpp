@@ -80,10 +80,10 @@ frmAboutMe::frmAboutMe(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     AddPicture("Image1", QStringLiteral(":/about/portrait.png"), 0, 1080, 3135, 6075);
 
     const std::array<QString, 4> contacts{
-        u"MSN: quorlen.k@example.org"_qs,    // Label4
-        u"QQ: 88880000"_qs,                  // Label3
-        u"E-mail: quorlen.k@example.org"_qs, // Label2
-        u"作者: Quorlen.K"_qs,               // Label1
+        u"MSN: qk@example.org"_qs,    // Label4
+        u"QQ: 88880000"_qs,           // Label3
+        u"E-mail: qk@example.org"_qs, // Label2
+        u"作者: Quorlen.K"_qs,        // Label1
     };
     for (std::size_t i = 0; i < Slides.size(); ++i) {
         const SlideDesign& design = Slides[i];
@@ -95,6 +95,7 @@ frmAboutMe::frmAboutMe(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
         slide.limit = design.limit;
         slide.label =
             AddLabel(design.label, contacts[i], design.left, design.top, design.width, ContactHeight);
+        slide.label->setWordWrap(false);
         slide.timer = new QTimer(this);
         slide.timer->setObjectName(QString::fromLatin1(design.timer));
         slide.timer->setInterval(design.intervalMs);

@@ -41,9 +41,10 @@ frmAboutThis::frmAboutThis(QWidget* parent)
 
     QLabel* label1 = AddLabel("Label1", u"Kvo - Character Transformer"_qs, 120, 495);
     QFont display(QStringLiteral("Arial Black"));
-    display.setPixelSize(ui::Px(330));
+    display.setPixelSize(ui::Px(270));
     display.setWeight(QFont::Black);
     label1->setFont(display);
+    label1->setWordWrap(false);
 
     AddLabel("Label2", u"设计与编程: Quorlen.K"_qs, 720, 255);
     AddLabel(

@@ -111,6 +111,8 @@ private slots:
         QCOMPARE(
             ads->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
             u"Vexlo文字转换工具是一款受到众多网友欢迎的软件.为了完善和继续开发我们的软件,希望您能点击下面的广告来支持赞助我们!我们将会免费带给你更好的软件!"_qs);
+        QLabel* label1 = ads->findChild<QLabel*>(QStringLiteral("Label1"));
+        QVERIFY(label1->heightForWidth(label1->width()) <= label1->height()); // the whole text shows
         QCOMPARE(ads->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
                  u"       请点击上面的广告以继续"_qs);
         QCOMPARE(Continue(ads)->text(), u"继  续"_qs);
