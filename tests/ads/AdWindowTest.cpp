@@ -284,6 +284,10 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    // The browser keeps its profile (cache, cookies) in folders of this run, not in the user's home.
+    QTemporaryDir browserHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(browserHome.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(browserHome.filePath(QStringLiteral("cache"))));
     kvo::PrepareWebEngine();
     QApplication app(argc, argv);
     AdWindowTest test;
