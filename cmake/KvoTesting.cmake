@@ -25,4 +25,7 @@ function(kvo_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVO_BIN_DIR=${KVO_BIN_DIR};KVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(KVO_SANITIZER_ENV)
+        set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${KVO_SANITIZER_ENV})
+    endif()
 endfunction()
