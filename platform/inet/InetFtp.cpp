@@ -1,5 +1,7 @@
 #include "platform/inet/Inet.h"
 
+#include "platform/inet/FtpOperation.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -24,26 +26,6 @@ struct FtpJob {
     QString localPath;
     long timeoutSeconds = 60;
 };
-
-struct ParsedOperation {
-    QString remotePath;
-    QString localPath;
-};
-
-// "GET <remote path> <local path>": the remote path holds no blank, the local path is everything after
-// the blank that follows it and may hold blanks of its own.
-std::optional<ParsedOperation> ParseGet(const QString& operation) {
-    if (!operation.startsWith(QStringLiteral("GET "), Qt::CaseInsensitive))
-        return std::nullopt;
-    const QString rest = operation.mid(4);
-    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
-    if (blank <= 0)
-        return std::nullopt;
-    ParsedOperation parsed{rest.left(blank), rest.mid(blank + 1)};
-    if (parsed.localPath.isEmpty() || !parsed.remotePath.startsWith(QLatin1Char('/')))
-        return std::nullopt;
-    return parsed;
-}
 
 void GlobalCurlInit() {
     static std::once_flag once;
@@ -184,7 +166,7 @@ Inet::~Inet() {
 bool Inet::Execute(const QString& operation) {
     if (ftp_->busy)
         return false;
-    const std::optional<ParsedOperation> parsed = ParseGet(operation);
+    const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
     if (!parsed || RemoteHost.isEmpty())
         return false;
 
