@@ -8,6 +8,7 @@ KVO_PACKAGES=(
     python3 python3-pyftpdlib minisign
     fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip
     mingw-w64 mingw-w64-tools wine64 libwine-dev
+    clang libclang-rt-14-dev valgrind
 )
 
 kvo_install_deps() {
