@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/frmMain.h"
+#include "main/modADisplay.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 namespace kvo::test {
 
 // Main started as a user starts it, in a temporary install folder with its own settings store and with
-// the seams recorded. No update host is configured, so
+// the seams recorded; the advertisement gate draws "no advertisement". No update host is configured, so
 // the start-up check reports its error message, which is dropped after the start.
 class StartedMain {
 public:
@@ -19,12 +20,14 @@ public:
     explicit StartedMain(const std::function<void()>& beforeStart = {}) {
         if (beforeStart)
             beforeStart();
+        SetAdDrawForTesting([] { return 0.5f; });
         window.reset(frmMain::Start());
         startupMessages = seams.messages;
         seams.messages.clear();
     }
     ~StartedMain() {
         window.reset();
+        SetAdDrawForTesting({});
     }
 
     template <class T> T* Find(const char* name) const {
