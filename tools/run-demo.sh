@@ -40,5 +40,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 0
 fi
 
+# The loopback update host answers the converter's update check (deployment.ini points at it); it
+# stops once the install folder's programs have ended, an update wizard started by Main included.
+source "$(dirname "$0")/update-host/demo-host.sh"
+trap kvo_demo_host_stop EXIT
+kvo_demo_host_start "$install_dir"
+
 echo "Starting $install_dir/Main.exe"
-"$install_dir/Main.exe"
+"$install_dir/Main.exe" || echo "Main.exe ended with status $?"
+kvo_demo_host_wait_for_programs "$install_dir"
