@@ -51,7 +51,9 @@ TEST(AnsiCodePage, UsesTheWindowsTableOfCodePage936) {
 TEST(AnsiCodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(ToAnsi(QString::fromUtf16(u"a\u0E01b")), QByteArray("a?b")); // Thai letter
     EXPECT_EQ(ToAnsi(QString::fromUtf16(u"\U0001F600")), QByteArray("?")); // beyond the BMP
-    EXPECT_EQ(FromAnsi(Bytes({'a', 0x81, 0x7F, 'b'})), QStringLiteral("a?\x7f" "b")) << "a lead byte with a bad trail byte";
+    EXPECT_EQ(FromAnsi(Bytes({'a', 0x81, 0x7F, 'b'})), QStringLiteral("a?\x7f"
+                                                                      "b"))
+        << "a lead byte with a bad trail byte";
     EXPECT_EQ(FromAnsi(Bytes({'a', 0x81})), QStringLiteral("a?")) << "a lead byte without its trail byte";
 }
 
