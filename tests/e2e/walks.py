@@ -325,8 +325,8 @@ def publish_releases(s, tamper=None):
 
 
 def wizard_pages(s, pid):
-    return s.windows_titled(WIZARD_TITLE, visible_only=False) and \
-        [w for w in s.windows_titled(WIZARD_TITLE, visible_only=False) if s.window_pid(w) == pid]
+    """The wizard's page windows, shown or hidden: a page stays loaded once shown."""
+    return [w for w in s.windows_titled(WIZARD_TITLE, visible_only=False) if s.window_pid(w) == pid]
 
 
 def run_update_to_install(s, shots_prefix="wizard"):
