@@ -141,7 +141,9 @@ void frmMain::CreateTabs() {
 
     // Tab order on the first tab: Panel, Source, Result, the convert, copy, clear and symbol buttons;
     // "符号美化" comes late.
-    QWidget::setTabOrder(panel_, lookAlike_->Source());
+    // The tab control's own stop is its tab bar (its focus proxy); given the tab control itself,
+    // setTabOrder would put Source after the last control of all its pages instead.
+    QWidget::setTabOrder(panel_->focusProxy(), lookAlike_->Source());
     QWidget::setTabOrder(lookAlike_->Source(), lookAlike_->Result());
     QWidget::setTabOrder(lookAlike_->Result(), lookAlike_->Command1());
     QWidget::setTabOrder(lookAlike_->Command1(), lookAlike_->Command2());
