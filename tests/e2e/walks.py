@@ -134,10 +134,9 @@ def click_source(s, window):
 def convert_look_alike(s, window, pid, text, first):
     """Types `text` into Source through the clipboard, converts it, copies the result and answers
     the confirmation; returns what the clipboard held."""
-    if first:
-        click_source(s, window)
-    else:
-        s.keys(window, "shift+Tab", "shift+Tab", "shift+Tab")  # from "复制结果" back to Source
+    # The tab order begins with the tab control, which has the focus when the window opens, then
+    # Source; after a copy the focus is on "复制结果", three stops after Source.
+    s.keys(window, *(["Tab"] if first else ["shift+Tab"] * 3))
     s.paste_into_focus(window, text)
     s.keys(window, "Tab", "Tab", "space", "Tab", "space")  # Result, "转换为Vexlo", "复制结果"
     box = s.wait_window("提示信息", pid=pid)
