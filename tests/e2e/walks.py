@@ -78,7 +78,7 @@ def wait_first_window(s, pid, title):
                 return window
         for window, name in names.items():
             if name == AD_TITLE:
-                s.screenshot(window, "advertisement-window")
+                print("    the advertisement window came up; closing it with its close box", flush=True)
                 s.close_window(window)
                 closed_ad = True
                 s.wait_window_gone(window)
