@@ -196,6 +196,9 @@ def skin_candidates(s):
 
 def walk_first_start(s):
     prepare(s)
+    with s.step("a font for Chinese text is installed (without one every text shows as empty boxes)"):
+        fonts = s.run(["fc-list", ":lang=zh-cn", "family"])
+        s.check(fonts.returncode == 0 and fonts.stdout.strip(), "fontconfig knows no font for zh-cn")
     with s.step("first start: the main window appears with its title"):
         s.check(s.settings() == {}, f"settings exist before the first start: {s.settings()}")
         window, pid = start_main(s)
