@@ -1,5 +1,6 @@
 #include "platform/inet/Inet.h"
 
+#include "platform/inet/CurlGlobal.h"
 #include "platform/inet/FtpOperation.h"
 
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -26,11 +26,6 @@ struct FtpJob {
     QString localPath;
     long timeoutSeconds = 60;
 };
-
-void GlobalCurlInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 } // namespace
 
@@ -154,7 +149,7 @@ void Inet::FtpRequest::Run(FtpJob job) {
 
 Inet::Inet(QObject* parent) : QObject(parent), ftp_(std::make_unique<FtpRequest>()) {
     ftp_->owner = this;
-    GlobalCurlInit();
+    InitCurlOnce();
 }
 
 Inet::~Inet() {

@@ -1,9 +1,10 @@
 #include "platform/inet/Inet.h"
 
+#include "platform/inet/CurlGlobal.h"
+
 #include <curl/curl.h>
 
 #include <QByteArray>
-#include <mutex>
 
 namespace kvo::inet {
 namespace {
@@ -26,11 +27,6 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* userData) {
     }
     body->bytes.append(data, static_cast<qsizetype>(length));
     return length;
-}
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct EasyHandle {
