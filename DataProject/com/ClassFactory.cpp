@@ -2,10 +2,10 @@
 
 #include "ClsChgObject.h"
 #include "ServerModule.h"
+#include "ServerObject.h"
 
 #include "platform/com/Registry.h"
 
-#include <atomic>
 #include <new>
 
 namespace kvo::data {
@@ -14,32 +14,8 @@ using namespace kvo::com;
 
 namespace {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ServerObject<ClassFactory, IClassFactory, IID_IUnknown, IID_IClassFactory> {
 public:
-    ClassFactory() { ObjectCreated(); }
-    ~ClassFactory() { ObjectDestroyed(); }
-    ClassFactory(const ClassFactory&) = delete;
-    ClassFactory& operator=(const ClassFactory&) = delete;
-
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override {
         if (!out)
             return E_POINTER;
@@ -62,9 +38,6 @@ public:
         }
         return ServerUnlocked() ? S_OK : E_UNEXPECTED;
     }
-
-private:
-    std::atomic<uint32_t> refs_{1};
 };
 
 std::string Key(const char* root, const GUID& id) {

@@ -1,8 +1,7 @@
 #include "ClsChgObject.h"
 
-#include "ServerModule.h"
+#include "ServerObject.h"
 
-#include <atomic>
 #include <new>
 
 namespace kvo::data {
@@ -45,32 +44,10 @@ HRESULT StringArgument(const VARIANT& arg, BSTR* text) {
     return DISP_E_TYPEMISMATCH;
 }
 
-class ClsChgObject final : public _clsChg {
+class ClsChgObject final
+    : public ServerObject<ClsChgObject, _clsChg, IID_IUnknown, IID_IDispatch, IID__clsChg> {
 public:
-    explicit ClsChgObject(std::unique_ptr<clsChg> impl) : impl_(std::move(impl)) { ObjectCreated(); }
-    ~ClsChgObject() { ObjectDestroyed(); }
-    ClsChgObject(const ClsChgObject&) = delete;
-    ClsChgObject& operator=(const ClsChgObject&) = delete;
-
-    // IUnknown
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__clsChg) {
-            *out = static_cast<_clsChg*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    explicit ClsChgObject(std::unique_ptr<clsChg> impl) : impl_(std::move(impl)) {}
 
     // IDispatch
     HRESULT GetTypeInfoCount(uint32_t* count) override {
@@ -113,7 +90,6 @@ private:
         }
     }
 
-    std::atomic<uint32_t> refs_{1};
     std::unique_ptr<clsChg> impl_;
 };
 
@@ -128,7 +104,7 @@ HRESULT ClsChgObject::Changer(BSTR Src, VARIANT* result) {
     }
     // Each step is called through the object's own interface, as any client would call it.
     _clsChg* self = this;
-    HRESULT (_clsChg::*const steps[kStepCount])
+    HRESULT(_clsChg::*const steps[kStepCount])
     () = {&_clsChg::Chg0, &_clsChg::Chg1, &_clsChg::Chg2, &_clsChg::Chg3, &_clsChg::Chg4,
           &_clsChg::Chg5, &_clsChg::Chg6, &_clsChg::Chg7, &_clsChg::Chg8};
     for (auto step : steps) {
@@ -191,7 +167,7 @@ HRESULT ClsChgObject::Invoke(DISPID id, const IID& riid, LCID, uint16_t flags, D
             return DISP_E_BADPARAMCOUNT;
         if (result)
             VariantInit(result);
-        HRESULT (_clsChg::*const steps[kStepCount])
+        HRESULT(_clsChg::*const steps[kStepCount])
         () = {&_clsChg::Chg0, &_clsChg::Chg1, &_clsChg::Chg2, &_clsChg::Chg3, &_clsChg::Chg4,
               &_clsChg::Chg5, &_clsChg::Chg6, &_clsChg::Chg7, &_clsChg::Chg8};
         _clsChg* self = this;
