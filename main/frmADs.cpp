@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -91,27 +90,13 @@ void AdBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
 }
 
-frmADs* frmADs::instance_ = nullptr;
-
-frmADs* frmADs::ShowWindow(QWidget* mainWindow) {
-    if (!instance_)
-        instance_ = new frmADs(mainWindow);
-    instance_->show();
-    instance_->raise();
-    instance_->activateWindow();
-    return instance_;
-}
-
-frmADs* frmADs::Instance() {
-    return instance_;
-}
-
 frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       mainWindow_(mainWindow) {
     DisableSandboxWhenRoot();
     setObjectName(QStringLiteral("frmADs"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CentreWhenFirstShown(this);
     setWindowTitle(u"帮助我们"_qs);
     setFixedSize(ui::TwipsSize(3585, 4770));
 
@@ -149,10 +134,7 @@ frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     Form_Load();
 }
 
-frmADs::~frmADs() {
-    if (instance_ == this)
-        instance_ = nullptr;
-}
+frmADs::~frmADs() = default;
 
 void frmADs::Form_Load() {
     // Without a configured web host there is no page to show; the close box still leads on.
@@ -188,18 +170,8 @@ void frmADs::ShowMainWindow() {
 void frmADs::closeEvent(QCloseEvent* event) {
     // Whichever way the window goes, the user is never left with a hidden program.
     ShowMainWindow();
-    if (instance_ == this)
-        instance_ = nullptr;
+    Forget(this);
     event->accept();
-}
-
-void frmADs::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        if (const QScreen* target = screen())
-            move(target->availableGeometry().center() - rect().center());
-    }
-    QWidget::showEvent(event);
 }
 
 } // namespace kvo

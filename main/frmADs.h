@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -41,15 +43,12 @@ private:
 
 // The advertisement window: shows AD.htm of the update web host and enables "继  续" once the user has
 // navigated within the page (the third navigation) and a document has completed after that.
-class frmADs : public QWidget {
+// One instance (ShowWindow(mainWindow), Instance): created and loaded when first shown, brought forward
+// while it is open. The main window is what "继  续" and the close box show.
+class frmADs : public QWidget, public ui::SingleInstanceWindow<frmADs> {
     Q_OBJECT
 
 public:
-    // The one instance: created and loaded when first shown, brought forward while it is open. The main
-    // window is what "继  续" and the close box show.
-    static frmADs* ShowWindow(QWidget* mainWindow);
-    static frmADs* Instance();
-
     explicit frmADs(QWidget* mainWindow, QWidget* parent = nullptr);
     ~frmADs() override;
 
@@ -65,7 +64,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowMainWindow();
@@ -79,9 +77,6 @@ private:
 
     qint16 navCount_ = 0;
     bool adClicked_ = false;
-    bool centred_ = false;
-
-    static frmADs* instance_;
 };
 
 } // namespace kvo

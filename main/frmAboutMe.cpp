@@ -51,21 +51,6 @@ bool IsLeftClick(QEvent* event) {
 
 } // namespace
 
-frmAboutMe* frmAboutMe::instance_ = nullptr;
-
-frmAboutMe* frmAboutMe::ShowWindow() {
-    if (!instance_)
-        instance_ = new frmAboutMe;
-    instance_->show();
-    instance_->raise();
-    instance_->activateWindow();
-    return instance_;
-}
-
-frmAboutMe* frmAboutMe::Instance() {
-    return instance_;
-}
-
 frmAboutMe::frmAboutMe(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     InitAboutMeResources();
     setObjectName(QStringLiteral("frmAboutMe"));
@@ -117,10 +102,7 @@ frmAboutMe::frmAboutMe(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     connect(slides_[3].timer, &QTimer::timeout, this, &frmAboutMe::Timer4_Timer);
 }
 
-frmAboutMe::~frmAboutMe() {
-    if (instance_ == this)
-        instance_ = nullptr;
-}
+frmAboutMe::~frmAboutMe() = default;
 
 QLabel* frmAboutMe::AddLabel(const char* name, const QString& text, int left, int top, int width,
                              int height) {
@@ -204,8 +186,7 @@ void frmAboutMe::closeEvent(QCloseEvent* event) {
     // The timers stop with the window, so nothing ticks on a window that is going away.
     for (Slide& slide : slides_)
         slide.timer->stop();
-    if (instance_ == this)
-        instance_ = nullptr;
+    Forget(this);
     event->accept();
 }
 

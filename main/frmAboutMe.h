@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QWidget>
 #include <array>
 
@@ -11,15 +13,12 @@ namespace kvo {
 // The author box: banner, picture and four contact labels. A hidden click area on the banner (Label5)
 // starts four timers that slide the contact labels down at their own speeds; "关闭" closes the box,
 // which has no title bar.
-class frmAboutMe : public QWidget {
+// One instance (ShowWindow, Instance): created in its design state when first shown, brought forward
+// unchanged while it is open.
+class frmAboutMe : public QWidget, public ui::SingleInstanceWindow<frmAboutMe> {
     Q_OBJECT
 
 public:
-    // The one instance: created in its design state when first shown, brought forward unchanged while
-    // it is open.
-    static frmAboutMe* ShowWindow();
-    static frmAboutMe* Instance();
-
     explicit frmAboutMe(QWidget* parent = nullptr);
     ~frmAboutMe() override;
 
@@ -57,8 +56,6 @@ private:
     QLabel* label5_ = nullptr;
     QLabel* label6_ = nullptr;
     QLabel* label7_ = nullptr;
-
-    static frmAboutMe* instance_;
 };
 
 } // namespace kvo

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace kvo {
 namespace {
@@ -16,26 +15,12 @@ constexpr int LabelWidth = 4695;
 
 } // namespace
 
-frmAboutThis* frmAboutThis::instance_ = nullptr;
-
-frmAboutThis* frmAboutThis::ShowWindow() {
-    if (!instance_)
-        instance_ = new frmAboutThis;
-    instance_->show();
-    instance_->raise();
-    instance_->activateWindow();
-    return instance_;
-}
-
-frmAboutThis* frmAboutThis::Instance() {
-    return instance_;
-}
-
 frmAboutThis::frmAboutThis(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmAboutThis"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CentreWhenFirstShown(this);
     setWindowTitle(u"关于 This"_qs);
     setFixedSize(ui::TwipsSize(4935, 3540));
 
@@ -58,10 +43,7 @@ frmAboutThis::frmAboutThis(QWidget* parent)
     label6_->installEventFilter(this);
 }
 
-frmAboutThis::~frmAboutThis() {
-    if (instance_ == this)
-        instance_ = nullptr;
-}
+frmAboutThis::~frmAboutThis() = default;
 
 QLabel* frmAboutThis::AddLabel(const char* name, const QString& text, int top, int height) {
     auto* label = new QLabel(text, this);
@@ -81,18 +63,8 @@ bool frmAboutThis::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmAboutThis::closeEvent(QCloseEvent* event) {
-    if (instance_ == this)
-        instance_ = nullptr;
+    Forget(this);
     event->accept();
-}
-
-void frmAboutThis::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        if (const QScreen* target = screen())
-            move(target->availableGeometry().center() - rect().center());
-    }
-    QWidget::showEvent(event);
 }
 
 } // namespace kvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -7,14 +9,12 @@ class QLabel;
 namespace kvo {
 
 // The program's about box: name, credit line, description, version, date and the advertising contact.
-class frmAboutThis : public QWidget {
+// One instance (ShowWindow, Instance): created when first shown, brought forward unchanged while it is
+// open.
+class frmAboutThis : public QWidget, public ui::SingleInstanceWindow<frmAboutThis> {
     Q_OBJECT
 
 public:
-    // The one instance: created when first shown, brought forward unchanged while it is open.
-    static frmAboutThis* ShowWindow();
-    static frmAboutThis* Instance();
-
     explicit frmAboutThis(QWidget* parent = nullptr);
     ~frmAboutThis() override;
 
@@ -24,15 +24,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* AddLabel(const char* name, const QString& text, int top, int height);
 
     QLabel* label6_ = nullptr;
-    bool centred_ = false;
-
-    static frmAboutThis* instance_;
 };
 
 } // namespace kvo

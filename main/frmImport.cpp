@@ -7,18 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace kvo {
 namespace {
 
 using ui::TwipsRect;
-
-QPointer<frmImport>& OpenImport() {
-    static QPointer<frmImport> window;
-    return window;
-}
 
 // The file-open dialog's design settings.
 const QString DialogTitle = QStringLiteral("选择SKP文件");
@@ -29,20 +23,6 @@ const QString DialogDefaultExtension = QStringLiteral(".skp");
 
 bool IsSkinPackagePath(const QString& path) {
     return path.right(3) == QLatin1String("skp");
-}
-
-frmImport* frmImport::ShowWindow() {
-    QPointer<frmImport>& window = OpenImport();
-    if (!window)
-        window = new frmImport();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
-frmImport* frmImport::Instance() {
-    return OpenImport();
 }
 
 frmImport::frmImport() {
@@ -95,8 +75,7 @@ void frmImport::Command2_Click() {
 }
 
 void frmImport::Command3_Click() {
-    if (OpenImport() == this)
-        OpenImport() = nullptr;
+    Forget(this);
     hide();
     deleteLater();
 }

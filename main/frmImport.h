@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,15 +14,11 @@ namespace kvo {
 
 // The skin package window: the user names a ".skp" file, by the file-open dialog or by typing its path,
 // and OK checks that the path ends in "skp". No package is opened or installed.
-class frmImport : public QWidget {
+// One window at a time (ShowWindow, Instance: null when none is open).
+class frmImport : public QWidget, public ui::SingleInstanceWindow<frmImport> {
     Q_OBJECT
 
 public:
-    // Shows the one window, creating it when none is open.
-    static frmImport* ShowWindow();
-    // The open window, or null.
-    static frmImport* Instance();
-
     frmImport();
     ~frmImport() override;
 

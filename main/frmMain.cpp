@@ -18,12 +18,12 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Process.h"
+#include "platform/ui/SingleWindow.h"
 #include "platform/ui/Twips.h"
 #include "shared/FileNames.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -31,7 +31,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 // The pictures are compiled into the static library; its resources must be registered by name.
 static void InitMainResources() {
@@ -78,6 +77,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Vexlo文字转换工具 1.5Beta"));
     setWindowIcon(ProgramIcon());
+    ui::CentreWhenFirstShown(this);
     // Fixed single border: minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -236,16 +236,6 @@ void frmMain::Form_Unload() {
 void frmMain::closeEvent(QCloseEvent* event) {
     Form_Unload();
     event->accept();
-}
-
-void frmMain::showEvent(QShowEvent* event) {
-    // Centred on the screen when first shown.
-    if (!centred_) {
-        centred_ = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    QMainWindow::showEvent(event);
 }
 
 void frmMain::m0_Click() {

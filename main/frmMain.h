@@ -78,7 +78,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMenus();
@@ -119,7 +118,6 @@ private:
 
     bool hiddenByLoad_ = false;
     bool endedByLoad_ = false;
-    bool centred_ = false;
 };
 
 } // namespace kvo

@@ -23,21 +23,6 @@ namespace kvo {
 
 using ui::TwipsRect;
 
-frmReader* frmReader::instance_ = nullptr;
-
-frmReader* frmReader::ShowWindow() {
-    if (!instance_)
-        instance_ = new frmReader;
-    instance_->show();
-    instance_->raise();
-    instance_->activateWindow();
-    return instance_;
-}
-
-frmReader* frmReader::Instance() {
-    return instance_;
-}
-
 QString frmReader::BuiltInText() {
     InitReaderResources();
     QFile resource(QStringLiteral(":/reader/signatures.txt"));
@@ -81,10 +66,7 @@ frmReader::frmReader(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(command1_, &QPushButton::clicked, this, &frmReader::Command1_Click);
 }
 
-frmReader::~frmReader() {
-    if (instance_ == this)
-        instance_ = nullptr;
-}
+frmReader::~frmReader() = default;
 
 void frmReader::Command1_Click() {
     hide();
@@ -92,8 +74,7 @@ void frmReader::Command1_Click() {
 }
 
 void frmReader::closeEvent(QCloseEvent* event) {
-    if (instance_ == this)
-        instance_ = nullptr;
+    Forget(this);
     event->accept();
 }
 

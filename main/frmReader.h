@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -9,15 +11,12 @@ namespace kvo {
 
 // The signature reader: a built-in collection of sample signatures in the look-alike style, to read and
 // copy from. The text box is editable, but nothing typed survives closing the reader.
-class frmReader : public QWidget {
+// One instance (ShowWindow, Instance): created with the built-in text when first shown, brought forward
+// unchanged while it is open.
+class frmReader : public QWidget, public ui::SingleInstanceWindow<frmReader> {
     Q_OBJECT
 
 public:
-    // The one instance: created with the built-in text when first shown, brought forward unchanged while
-    // it is open.
-    static frmReader* ShowWindow();
-    static frmReader* Instance();
-
     // The built-in collection, decoded from its code page 936 resource.
     static QString BuiltInText();
 
@@ -32,8 +31,6 @@ protected:
 private:
     QPlainTextEdit* text1_ = nullptr;
     QPushButton* command1_ = nullptr;
-
-    static frmReader* instance_;
 };
 
 } // namespace kvo

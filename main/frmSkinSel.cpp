@@ -30,11 +30,6 @@ using ui::TwipsRect;
 constexpr int ClientWidth = 3915;
 constexpr int ClientHeight = 5505;
 
-QPointer<frmSkinSel>& OpenSelector() {
-    static QPointer<frmSkinSel> selector;
-    return selector;
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, QRect twips) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -60,20 +55,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 } // namespace
 
 frmSkinSel* frmSkinSel::ShowWindow(SkinLayout* mainSkin) {
-    QPointer<frmSkinSel>& selector = OpenSelector();
-    if (!selector) {
-        selector = new frmSkinSel(mainSkin);
-        if (!selector->Form_Load())
-            return nullptr; // it has unloaded itself
-    }
-    selector->show();
-    selector->raise();
-    selector->activateWindow();
-    return selector;
-}
-
-frmSkinSel* frmSkinSel::Instance() {
-    return OpenSelector();
+    return ShowInstance([mainSkin]() -> frmSkinSel* {
+        auto* selector = new frmSkinSel(mainSkin);
+        return selector->Form_Load() ? selector : nullptr; // a failed load has unloaded it
+    });
 }
 
 frmSkinSel::frmSkinSel(SkinLayout* mainSkin) : mainSkin_(mainSkin) {
@@ -235,8 +220,7 @@ std::optional<QString> frmSkinSel::LoadSelectedIntoMainWindow() {
 }
 
 void frmSkinSel::Unload() {
-    if (OpenSelector() == this)
-        OpenSelector() = nullptr;
+    Forget(this);
     hide();
     deleteLater();
 }

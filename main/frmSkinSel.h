@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SingleWindow.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,16 +18,14 @@ class SkinLayout;
 
 // The skin selector: lists the skins of the folder Skin, shows a skin's thumbnail and description,
 // applies a skin to the main window for this run (Apply) or for good (OK), opens the skin download page
-// and the skin package window.
-class frmSkinSel : public QWidget {
+// and the skin package window. One selector at a time (Instance: the open one, or null).
+class frmSkinSel : public QWidget, public ui::SingleInstanceWindow<frmSkinSel> {
     Q_OBJECT
 
 public:
     // Shows the one selector: an open one is brought up again; otherwise a new one is created and loaded.
     // Returns the selector, or null when its load failed and it closed.
     static frmSkinSel* ShowWindow(SkinLayout* mainSkin);
-    // The open selector, or null.
-    static frmSkinSel* Instance();
 
     explicit frmSkinSel(SkinLayout* mainSkin);
     ~frmSkinSel() override;
