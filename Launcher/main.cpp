@@ -1,10 +1,12 @@
 #include "Launcher/frmLanucher.h"
+#include "platform/ui/Process.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    kvo::launcher::frmLanucher window;
-    window.show();
-    return app.exec();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    auto* window = new kvo::launcher::frmLanucher; // lives as long as the process
+    window->show();
+    kvo::ui::RunProgram(std::move(app));
 }

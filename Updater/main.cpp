@@ -1,13 +1,15 @@
 #include "Updater/Pages.h"
 #include "Updater/frmStep1.h"
+#include "platform/ui/Process.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     // The wizard ends by its own ways out (and a page's close box), never because its last visible
     // page was hidden for the next one.
-    app.setQuitOnLastWindowClosed(false);
+    app->setQuitOnLastWindowClosed(false);
     kvo::updater::Step1().show();
-    return app.exec();
+    kvo::ui::RunProgram(std::move(app));
 }

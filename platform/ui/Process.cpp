@@ -1,9 +1,11 @@
 #include "platform/ui/Process.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +29,15 @@ OpenWebAddressHook& OpenHook() {
     return hook;
 }
 
+// Touched only by the thread of the application's event loop.
+bool ending = false;
+bool inProgramLoop = false;
+
+[[noreturn]] void EndProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 QString InstallFolder() {
@@ -35,9 +46,13 @@ QString InstallFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-QString InstallPath(const QString& fileName) { return QDir(InstallFolder()).filePath(fileName); }
+QString InstallPath(const QString& fileName) {
+    return QDir(InstallFolder()).filePath(fileName);
+}
 
-void SetInstallFolderForTesting(const QString& folder) { InstallFolderOverride() = folder; }
+void SetInstallFolderForTesting(const QString& folder) {
+    InstallFolderOverride() = folder;
+}
 
 bool StartProgram(const QString& path) {
     if (StartHook())
@@ -45,18 +60,41 @@ bool StartProgram(const QString& path) {
     return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
 }
 
-void SetStartProgramHook(StartProgramHook hook) { StartHook() = std::move(hook); }
+void SetStartProgramHook(StartProgramHook hook) {
+    StartHook() = std::move(hook);
+}
 
 void EndProgram() {
     if (EndHook()) {
         EndHook()();
         return;
     }
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // Without RunProgram's loop (start-up, or another thread) nobody would finish the end: end here.
+    if (!inProgramLoop || QThread::currentThread() != QCoreApplication::instance()->thread())
+        EndProcess(0);
+    ending = true;
+    // Hidden, not closed: closing would run the windows' close and unload handlers.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    // Ends every running loop and makes any later one (a message box's, say) return at once.
+    QCoreApplication::exit(0);
 }
 
-void SetEndProgramHook(EndProgramHook hook) { EndHook() = std::move(hook); }
+void SetEndProgramHook(EndProgramHook hook) {
+    EndHook() = std::move(hook);
+}
+
+bool ProgramEnding() {
+    return ending;
+}
+
+void RunProgram(std::unique_ptr<QApplication> app) {
+    inProgramLoop = true;
+    const int code = app->exec();
+    inProgramLoop = false;
+    app.reset();
+    EndProcess(code);
+}
 
 bool OpenWebAddress(const QString& url) {
     if (OpenHook())
@@ -68,6 +106,8 @@ bool OpenWebAddress(const QString& url) {
 #endif
 }
 
-void SetOpenWebAddressHook(OpenWebAddressHook hook) { OpenHook() = std::move(hook); }
+void SetOpenWebAddressHook(OpenWebAddressHook hook) {
+    OpenHook() = std::move(hook);
+}
 
 } // namespace kvo::ui
