@@ -165,7 +165,8 @@ SoftKeyboard::SoftKeyboard(QWidget* tabPage, QPlainTextEdit* result, QObject* pa
     connect(command5_, &QPushButton::clicked, this, &SoftKeyboard::Command5_Click);
     connect(command130_, &QPushButton::clicked, this, &SoftKeyboard::Command130_Click);
     keyboard_->installEventFilter(this);
-    result_->viewport()->installEventFilter(this);
+    resultViewport_ = result_->viewport();
+    resultViewport_->installEventFilter(this);
 }
 
 void SoftKeyboard::CreateKeys() {
@@ -249,7 +250,7 @@ bool SoftKeyboard::eventFilter(QObject* watched, QEvent* event) {
             Keyboard_MouseUp(button, shift, x, y);
         return true;
     }
-    if (watched == result_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == resultViewport_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Result_Click();
     return QObject::eventFilter(watched, event);

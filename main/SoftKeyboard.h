@@ -46,6 +46,9 @@ private:
     void PlaceKeyboard();
 
     QPlainTextEdit* result_;
+    // Kept apart from result_: while the box is destroyed its viewport still sends events here, and
+    // the half-destroyed box must not be asked for it then.
+    QWidget* resultViewport_ = nullptr;
     QPushButton* command4_ = nullptr;
     QGroupBox* keyboard_ = nullptr;
     SSTab* sstab2_ = nullptr;
