@@ -8,6 +8,12 @@ set(KVO_SANITIZER_ENV "")
 
 if(KVO_SANITIZE)
     set(_kvo_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 miscompiles a call through an array of pointers to virtual member functions
+        # ((obj.*steps[i])()) when the bounds check and the signed overflow check are both on: it calls
+        # the wrong member or reports a bogus index. AddressSanitizer still catches out-of-bounds access.
+        list(APPEND _kvo_sanitize_flags -fno-sanitize=bounds)
+    endif()
     add_compile_options(${_kvo_sanitize_flags})
     add_link_options(-fsanitize=address,undefined)
     set(KVO_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
