@@ -9,6 +9,12 @@ kvo_build "$KVO_ROOT/build"
 cd "$KVO_ROOT/build"
 ctest --output-on-failure -j "$(nproc)"
 
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails its test.
+# Left out there: the embedded browser's tests (label webengine), since Qt WebEngine's own code trips
+# the sanitizers, and the user walks (label e2e), whose Main.exe may open that browser at start-up.
+kvo_build "$KVO_ROOT/build-asan" -DKVO_SANITIZE=ON -DKVO_BUILD_BENCHMARKS=OFF
+(cd "$KVO_ROOT/build-asan" && ctest --output-on-failure -j "$(nproc)" -LE "webengine|e2e")
+
 # The libFuzzer targets (fuzz/), in a clang build of their own; CTest runs each for a bounded time.
 if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ cmake -S "$KVO_ROOT" -B "$KVO_ROOT/build-fuzz" -G Ninja \
