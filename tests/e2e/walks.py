@@ -65,10 +65,9 @@ def wait_first_window(s, pid, title):
     """Waits until the program `pid` shows a window titled `title`. The advertisement window, which
     Main shows at one start in ten, is closed with its close box; the main window that this shows is
     then no surprise. Any other window of the program is."""
-    closed_ad = False
+    closed_ads = set()
 
     def look():
-        nonlocal closed_ad
         if not alive(pid):
             s.fail(f"the program ended before it showed '{title}'")
         windows = [w for w in s.visible_windows() if s.window_pid(w) == pid]
@@ -77,15 +76,17 @@ def wait_first_window(s, pid, title):
             if name == title:
                 return window
         for window, name in names.items():
-            if name == AD_TITLE:
+            if name == AD_TITLE and window not in closed_ads:
                 print("    the advertisement window came up; closing it with its close box", flush=True)
                 s.close_window(window)
-                closed_ad = True
-                s.wait_window_gone(window)
-                return None
+                closed_ads.add(window)
         for window, name in names.items():
-            # Menus and other windows without a title of their own do not count.
-            if name and name != "Main.exe" and not (closed_ad and name == MAIN_TITLE):
+            # Menus and other windows without a title of their own do not count. The advertisement
+            # window may stay up after its close request: the start-up's modal update message, which
+            # comes while it is on the screen, holds the request back, and ending Main removes both.
+            if name == AD_TITLE or (closed_ads and name == MAIN_TITLE):
+                continue
+            if name and name != "Main.exe":
                 s.fail(f"the window '{name}' appeared where '{title}' was expected")
         return None
 
@@ -95,6 +96,9 @@ def wait_first_window(s, pid, title):
 def start_main(s, shot="main-window"):
     process = s.start_program("Main.exe")
     window = wait_first_window(s, process.pid, MAIN_TITLE)
+    s.wait_until("the advertisement window stayed on the screen beside the main window",
+                 lambda: all(s.window_name(w) != AD_TITLE for w in s.visible_windows()
+                             if s.window_pid(w) == process.pid), WINDOW_WAIT)
     s.screenshot(window, shot)
     return window, process.pid
 
