@@ -1,0 +1,203 @@
+// Main with a settings store it cannot read, and skins whose pictures are huge or broken. Main starts
+// as with no settings at all, and a picture either shows or is refused with the selector's message;
+// nothing crashes.
+#include "main/SkinLayout.h"
+#include "main/frmMain.h"
+#include "main/frmSkinSel.h"
+#include "main/modCacher.h"
+#include "platform/settings/Settings.h"
+#include "tests/main/StartedMain.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest>
+
+using kvo::frmMain;
+using kvo::frmSkinSel;
+using kvo::test::StartedMain;
+using kvo::ui::MsgIcon;
+
+namespace {
+
+// What a start-up leaves that the settings decide.
+struct StartState {
+    QString tag;
+    bool skinEnabled;
+    QSize clientSize;
+    QImage picture;
+    QStringList messages;
+    bool operator==(const StartState&) const = default;
+};
+
+StartState StateOf(const StartedMain& main) {
+    QStringList messages;
+    for (const auto& call : main.startupMessages)
+        messages << call.title + QLatin1Char('|') + call.text;
+    return {main.window->Skin()->Tag(), kvo::SkinEnabled, main.window->size(),
+            main.window->Image1()->pixmap().toImage(), messages};
+}
+
+void WriteStore(const QByteArray& bytes) {
+    const QString path = kvo::settings::SettingsFilePath(QStringLiteral("kvo"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the settings store");
+}
+
+// A whole picture of 20000 x 20000 pixels, one bit each, so that the file stays small.
+QByteArray HugePng() {
+    QImage image(20000, 20000, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        qFatal("cannot write the huge picture");
+    return bytes;
+}
+
+// A bitmap header that claims 20000 x 20000 pixels of 24 bits (1.2 GB), with no pixels behind it.
+QByteArray HugeBmpHeader() {
+    QByteArray bytes(54, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(54u + 20000u * 60000u, bytes.data() + 2);
+    qToLittleEndian<quint32>(54, bytes.data() + 10);
+    qToLittleEndian<quint32>(40, bytes.data() + 14);
+    qToLittleEndian<qint32>(20000, bytes.data() + 18);
+    qToLittleEndian<qint32>(20000, bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(24, bytes.data() + 28);
+    return bytes;
+}
+
+QByteArray TruncatedJpeg() {
+    QImage image(636, 536, QImage::Format_RGB32);
+    image.fill(QColor(30, 144, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 90))
+        qFatal("cannot write the JPEG picture");
+    return bytes.left(bytes.size() / 3);
+}
+
+} // namespace
+
+class StartupFaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        if (frmSkinSel* selector = frmSkinSel::Instance())
+            delete selector;
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void unreadableSettingsStartWithDefaults_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a folder in place of the store") << QStringLiteral("folder");
+        QTest::newRow("binary garbage") << QStringLiteral("garbage");
+        QTest::newRow("cut off in the middle of a key") << QStringLiteral("cut");
+    }
+
+    void unreadableSettingsStartWithDefaults() {
+        QFETCH(QString, fault);
+        StartState defaults;
+        {
+            StartedMain main;
+            defaults = StateOf(main);
+        }
+        StartedMain main([&] {
+            if (fault == QLatin1String("folder")) {
+                QVERIFY(QDir().mkpath(kvo::settings::SettingsFilePath(QStringLiteral("kvo")) + "/inside"));
+            } else if (fault == QLatin1String("garbage")) {
+                QByteArray garbage;
+                for (int i = 0; i < 4096; ++i)
+                    garbage.append(char((i * 131 + 7) % 256));
+                WriteStore(garbage);
+            } else {
+                WriteStore("[skin]\nena");
+            }
+        });
+        QVERIFY(main.window);
+        QVERIFY(main.window->isVisible());
+        QCOMPARE(StateOf(main), defaults);
+    }
+
+    // The stored skin is restored at start-up without a message: a picture that cannot be loaded
+    // leaves the skin layout on with an empty background.
+    void storedHugeSkinStartsWithEmptyBackground() {
+        StartedMain main([] {
+            const QString picture = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("../Skin/Big.skn");
+            QDir().mkpath(QFileInfo(picture).path());
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(HugePng());
+            file.close();
+            QVERIFY(kvo::settings::SaveSetting("kvo", "skin", "enable", "1"));
+            QVERIFY(
+                kvo::settings::SaveSetting("kvo", "skin", "skinpic", QFileInfo(picture).absoluteFilePath()));
+        });
+        QVERIFY(main.window->isVisible());
+        QVERIFY(kvo::SkinEnabled);
+        QVERIFY(main.window->Image1()->pixmap().isNull());
+    }
+
+    void hugeOrBrokenSkinPictures_data() {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<QSize>("size");
+        // Beyond what the picture loader allocates: refused like any picture it cannot read.
+        QTest::newRow("20000 x 20000 pixels") << HugePng() << false << QSize();
+        QTest::newRow("header of 20000 x 20000 pixels, no pixels") << HugeBmpHeader() << false << QSize();
+        QTest::newRow("truncated JPEG") << TruncatedJpeg() << true << QSize(636, 536);
+    }
+
+    void hugeOrBrokenSkinPictures() {
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, shows);
+        QFETCH(QSize, size);
+        StartedMain main;
+        main.install.WriteFile(QStringLiteral("Skin/Big.skn"), picture);
+        main.window->m8()->trigger();
+        QVERIFY(kvo::SkinEnabled);
+        main.window->m9()->trigger();
+        frmSkinSel* selector = frmSkinSel::Instance();
+        QVERIFY(selector);
+        auto* list = selector->findChild<QListWidget*>(QStringLiteral("List"));
+        QVERIFY(list);
+        const QList<QListWidgetItem*> items =
+            list->findItems(QStringLiteral("【皮肤】:Big"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        const qint64 before = main.window->Image1()->pixmap().cacheKey();
+
+        main.seams.messages.clear();
+        QTest::mouseClick(selector->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(main.seams.messages.size(), 1);
+        if (shows) {
+            QCOMPARE(main.seams.messages[0].text, QStringLiteral("已经成功更新皮肤"));
+            QCOMPARE(main.seams.messages[0].icon, MsgIcon::Information);
+            QCOMPARE(main.window->Image1()->pixmap().size(), size);
+        } else {
+            QCOMPARE(main.seams.messages[0].text, QStringLiteral("加载皮肤失败!"));
+            QCOMPARE(main.seams.messages[0].icon, MsgIcon::Critical);
+            QCOMPARE(main.window->Image1()->pixmap().cacheKey(), before);
+        }
+        // The window still paints.
+        main.window->repaint();
+    }
+};
+
+QTEST_MAIN(StartupFaultTest)
+#include "StartupFaultTest.moc"
