@@ -13,6 +13,9 @@ if(KVO_SANITIZE)
         # ((obj.*steps[i])()) when the bounds check and the signed overflow check are both on: it calls
         # the wrong member or reports a bogus index. AddressSanitizer still catches out-of-bounds access.
         list(APPEND _kvo_sanitize_flags -fno-sanitize=bounds)
+        # Its array-bounds warning misreads instrumented code (a checked memcpy from a QByteArray);
+        # the normal build keeps the warning.
+        list(APPEND _kvo_sanitize_flags -Wno-array-bounds)
     endif()
     add_compile_options(${_kvo_sanitize_flags})
     add_link_options(-fsanitize=address,undefined)
