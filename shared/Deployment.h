@@ -8,11 +8,11 @@ namespace kvo {
 // a program; a missing file or key reads as empty, and the feature that needs it then fails the way a
 // failed fetch does.
 struct Deployment {
-    QString webHost;         // [update] web_host: host or host:port of the version pages and AD.htm
-    QString ftpHost;         // [update] ftp_host
-    QString ftpUser;         // [update] ftp_user
-    QString ftpPassword;     // [update] ftp_password: never logged or shown
-    QString publisherKey;    // [update] publisher_key: minisign public key string
+    QString webHost;          // [update] web_host: host or host:port of the version pages and AD.htm
+    QString ftpHost;          // [update] ftp_host
+    QString ftpUser;          // [update] ftp_user
+    QString ftpPassword;      // [update] ftp_password: never logged or shown
+    QString publisherKey;     // [update] publisher_key: minisign public key string
     QString skinDownloadHost; // [skin] download_host
 
     // Reads deployment.ini of the given folder (the install folder when empty).

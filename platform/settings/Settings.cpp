@@ -13,7 +13,9 @@ QString ConfigFolder() {
     return QDir::home().filePath(QStringLiteral(".config"));
 }
 
-QString KeyPath(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+QString KeyPath(const QString& section, const QString& key) {
+    return section + QLatin1Char('/') + key;
+}
 
 } // namespace
 

@@ -5,8 +5,12 @@
 
 namespace kvo::ui {
 
-void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
+void SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
 
-QString ClipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
+QString ClipboardText() {
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
 
 } // namespace kvo::ui

@@ -12,7 +12,8 @@ QStringList& NextFileNames() {
 
 } // namespace
 
-QString ShowOpen(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExtension) {
+QString ShowOpen(QWidget* parent, const QString& title, const QString& filter,
+                 const QString& defaultExtension) {
     if (!NextFileNames().isEmpty())
         return NextFileNames().takeFirst();
 
@@ -28,6 +29,8 @@ QString ShowOpen(QWidget* parent, const QString& title, const QString& filter, c
     return dialog.selectedFiles().constFirst();
 }
 
-void SetNextFileNames(const QStringList& fileNames) { NextFileNames() = fileNames; }
+void SetNextFileNames(const QStringList& fileNames) {
+    NextFileNames() = fileNames;
+}
 
 } // namespace kvo::ui

@@ -13,12 +13,16 @@ constexpr int Px(int twips) {
     return (twips >= 0 ? twips + TwipsPerPixel / 2 : twips - TwipsPerPixel / 2) / TwipsPerPixel;
 }
 
-constexpr int Twips(int pixels) { return pixels * TwipsPerPixel; }
+constexpr int Twips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
 
 inline QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Px(left), Px(top), Px(width), Px(height));
 }
 
-inline QSize TwipsSize(int width, int height) { return QSize(Px(width), Px(height)); }
+inline QSize TwipsSize(int width, int height) {
+    return QSize(Px(width), Px(height));
+}
 
 } // namespace kvo::ui

@@ -65,7 +65,8 @@ QImage Icon(int size) {
     p.setBrush(QColor(30, 90, 170));
     p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size * 0.18, size * 0.18);
     const double m = size * 0.18;
-    DrawDownloadMark(p, QRectF(m, m, size - 2 * m, size - 2 * m), QColor(255, 255, 255), QColor(255, 214, 90));
+    DrawDownloadMark(p, QRectF(m, m, size - 2 * m, size - 2 * m), QColor(255, 255, 255),
+                     QColor(255, 214, 90));
     p.end();
     return image;
 }
