@@ -82,7 +82,7 @@ void frmStep3::Download(qint16 ComponentKind) {
     // An UpdateFiles left by an earlier run is used as it is: each download replaces its own file.
     const QString folder = ui::InstallPath(UpdateFilesFolder);
     if (!QDir().mkpath(folder)) {
-        DownloadFailed(component->remoteFile);
+        DownloadFailed(component->remoteFile, true);
         return;
     }
     const QString localPath = QDir::toNativeSeparators(QDir(folder).filePath(component->stagedFile));
@@ -108,7 +108,7 @@ void frmStep3::StartNextTransfer() {
 
 void frmStep3::FTP_StateChanged(int state) {
     if (state == inet::icError) {
-        DownloadFailed(current_);
+        DownloadFailed(current_, FTP->LastFailure() == inet::RequestFailure::LocalFile);
         return;
     }
     if (state != inet::icResponseCompleted || failed_)
@@ -136,16 +136,21 @@ void frmStep3::FTP_StateChanged(int state) {
     StartNextTransfer();
 }
 
-void frmStep3::DownloadFailed(const QString& fileName) {
+void frmStep3::DownloadFailed(const QString& fileName, bool localFailure) {
     if (failed_)
         return;
     failed_ = true;
     waiting_.clear();
     // Nothing of the install folder has been touched yet; what arrived so far is of no use alone.
     UpdateInstaller(ui::InstallFolder(), QString()).RemoveUpdateFiles();
-    ui::MsgBox(QStringLiteral("下载更新文件%1失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.")
-                   .arg(fileName),
-               ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
+    // A full disk or a folder we may not write is not the network's fault; the user is sent to the
+    // right place.
+    const QString text =
+        localFailure
+            ? QStringLiteral("无法保存下载的更新文件%1,请检查磁盘空间和安装目录的写入权限后重新运行更新程序."
+                             "您的程序没有任何改动.")
+            : QStringLiteral("下载更新文件%1失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.");
+    ui::MsgBox(text.arg(fileName), ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
     ui::EndProgram();
 }
 

@@ -29,7 +29,8 @@ public:
 
 private:
     void StartNextTransfer();
-    void DownloadFailed(const QString& fileName);
+    // `localFailure`: the file could not be written in the install folder, rather than fetched.
+    void DownloadFailed(const QString& fileName, bool localFailure = false);
 
     QLabel* Label2;
     QListWidget* List;

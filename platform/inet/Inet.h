@@ -23,6 +23,11 @@ enum InetState : int {
     icResponseCompleted = 12,
 };
 
+// Why an FTP request ended in icError: the server or the way to it (no connection, login refused, no
+// such file, connection lost or silent), or this computer, where the download could not be written
+// (no space, no write permission, the finished file could not take its name).
+enum class RequestFailure { None, Network, LocalFile };
+
 // Outcome of a synchronous page read: the whole body, or why there is none.
 struct FetchResult {
     bool ok = false;
@@ -57,14 +62,18 @@ public:
     // Returns false (and starts nothing) when a request is still running or the operation is malformed.
     bool Execute(const QString& operation);
     bool StillExecuting() const;
+    // Why the last FTP request failed; None while it runs and after it completed. Valid from the
+    // icError state on, until the next Execute.
+    RequestFailure LastFailure() const { return lastFailure_; }
 
 signals:
     void StateChanged(int state);
 
 private:
     int requestTimeoutSeconds_ = 60;
-    // Runs on the owner's thread for each state the FTP worker reaches.
-    void DeliverFtpState(int state);
+    RequestFailure lastFailure_ = RequestFailure::None;
+    // Runs on the owner's thread for each state the FTP worker reaches; `failure` comes with icError.
+    void DeliverFtpState(int state, RequestFailure failure);
     struct FtpRequest;
     std::unique_ptr<FtpRequest> ftp_;
 };

@@ -38,13 +38,14 @@ struct Inet::FtpRequest {
     bool busy = false;
     int lastPosted = icNone; // worker thread only
 
-    void Post(int state) {
+    void Post(int state, RequestFailure failure = RequestFailure::None) {
         if (state == lastPosted)
             return;
         lastPosted = state;
         QMetaObject::invokeMethod(
-            owner, [o = owner, state] { o->DeliverFtpState(state); }, Qt::QueuedConnection);
+            owner, [o = owner, state, failure] { o->DeliverFtpState(state, failure); }, Qt::QueuedConnection);
     }
+    void Fail(RequestFailure failure) { Post(icError, failure); }
 
     void Run(FtpJob job);
 
@@ -91,13 +92,13 @@ void Inet::FtpRequest::Run(FtpJob job) {
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
                  qUtf8Printable(file.errorString()));
-        Post(icError);
+        Fail(RequestFailure::LocalFile);
         return;
     }
 
     CURL* curl = curl_easy_init();
     if (!curl) {
-        Post(icError);
+        Fail(RequestFailure::Network);
         return;
     }
     char errorText[CURL_ERROR_SIZE] = {};
@@ -133,14 +134,15 @@ void Inet::FtpRequest::Run(FtpJob job) {
         // The error text names the host and the server's reply, never the login.
         qWarning("FTP download failed: %s", errorText[0] ? errorText : curl_easy_strerror(result));
         file.cancelWriting();
-        Post(icError);
+        // A write error is our sink refusing the data: the file could not take it, the server is fine.
+        Fail(result == CURLE_WRITE_ERROR ? RequestFailure::LocalFile : RequestFailure::Network);
         return;
     }
     Post(icResponseReceived);
     if (!file.commit()) {
         qWarning("FTP download: cannot store %s: %s", qUtf8Printable(job.localPath),
                  qUtf8Printable(file.errorString()));
-        Post(icError);
+        Fail(RequestFailure::LocalFile);
         return;
     }
     Post(icDisconnected);
@@ -185,6 +187,7 @@ bool Inet::Execute(const QString& operation) {
         ftp_->worker.join();
     ftp_->abort = false;
     ftp_->busy = true;
+    lastFailure_ = RequestFailure::None;
     ftp_->worker = std::thread([request = ftp_.get(), job = std::move(job)] { request->Run(job); });
     return true;
 }
@@ -193,7 +196,9 @@ bool Inet::StillExecuting() const {
     return ftp_->busy;
 }
 
-void Inet::DeliverFtpState(int state) {
+void Inet::DeliverFtpState(int state, RequestFailure failure) {
+    if (state == icError)
+        lastFailure_ = failure;
     if (state == icResponseCompleted || state == icError) {
         // The worker posts its last state just before it returns.
         if (ftp_->worker.joinable())

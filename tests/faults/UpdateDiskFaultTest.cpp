@@ -112,11 +112,14 @@ private slots:
     void installFolderFaultLosesNothing_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("messageStart");
+        // A download that cannot be written is the disk's or the folder's fault, not the network's:
+        // the whole message says so.
+        const QString cannotSave = QStringLiteral(
+            "无法保存下载的更新文件Main.exe,请检查磁盘空间和安装目录的写入权限后重新运行更新程序."
+            "您的程序没有任何改动.");
         // The two downloads are about 200 kB each.
-        QTest::newRow("read-only install folder")
-            << QStringLiteral("readonly") << QStringLiteral("下载更新文件Main.exe失败");
-        QTest::newRow("disk full during the download")
-            << QStringLiteral("download") << QStringLiteral("下载更新文件Main.exe失败");
+        QTest::newRow("read-only install folder") << QStringLiteral("readonly") << cannotSave;
+        QTest::newRow("disk full during the download") << QStringLiteral("download") << cannotSave;
         QTest::newRow("disk full during the install")
             << QStringLiteral("install") << QStringLiteral("安装更新时无法写入或替换Main.exe");
     }

@@ -11,7 +11,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
 using kvo::inet::Inet;
+using kvo::inet::RequestFailure;
 using kvo::test::FtpServer;
 
 namespace {
@@ -68,6 +73,31 @@ int EndState(QSignalSpy& spy) {
     return states.isEmpty() ? -1 : states.last();
 }
 
+// While it lives, no file of this process may grow beyond `bytes`: a write past it fails (EFBIG) as on
+// a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
 } // namespace
 
 class InetFtpTest : public QObject {
@@ -112,6 +142,7 @@ void InetFtpTest::downloadsBinaryFileToPathWithBlanks() {
     for (QThread* thread : deliveringThreads)
         QCOMPARE(thread, QThread::currentThread());
     QVERIFY(!ftp.StillExecuting());
+    QCOMPARE(ftp.LastFailure(), RequestFailure::None);
     QVERIFY(ReadAll(target) == payload);
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Upd_Main.exe")});
@@ -175,14 +206,24 @@ void InetFtpTest::failedTransferLeavesNoFile_data() {
     QTest::addColumn<bool>("wrongPassword");
     QTest::addColumn<qint64>("dropAfter");
     QTest::addColumn<bool>("silent");
-    QTest::newRow("missing remote file")
-        << QStringLiteral("/Quorlen/Update/KVO/Nothing.exe") << false << qint64(-1) << false;
-    QTest::newRow("wrong password") << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << true << qint64(-1)
-                                    << false;
+    QTest::addColumn<QString>("localFault");
+    QTest::addColumn<RequestFailure>("failure");
+    const QString main = QStringLiteral("/Quorlen/Update/KVO/Main.exe");
+    QTest::newRow("missing remote file") << QStringLiteral("/Quorlen/Update/KVO/Nothing.exe") << false
+                                         << qint64(-1) << false << QString() << RequestFailure::Network;
+    QTest::newRow("wrong password") << main << true << qint64(-1) << false << QString()
+                                    << RequestFailure::Network;
     QTest::newRow("connection dropped mid-file")
-        << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << false << qint64(300 * 1024) << false;
+        << main << false << qint64(300 * 1024) << false << QString() << RequestFailure::Network;
     QTest::newRow("server never answers")
-        << QStringLiteral("/Quorlen/Update/KVO/Main.exe") << false << qint64(-1) << true;
+        << main << false << qint64(-1) << true << QString() << RequestFailure::Network;
+    // The local folder cannot take the file: its path runs through a regular file (no permission
+    // trick, the tests run as root), or the disk refuses more bytes in the middle of the file.
+    QTest::newRow("target folder is a file")
+        << main << false << qint64(-1) << false << QStringLiteral("folder is a file")
+        << RequestFailure::LocalFile;
+    QTest::newRow("write refused mid-file") << main << false << qint64(-1) << false
+                                            << QStringLiteral("file size limit") << RequestFailure::LocalFile;
 }
 
 void InetFtpTest::failedTransferLeavesNoFile() {
@@ -190,6 +231,8 @@ void InetFtpTest::failedTransferLeavesNoFile() {
     QFETCH(bool, wrongPassword);
     QFETCH(qint64, dropAfter);
     QFETCH(bool, silent);
+    QFETCH(QString, localFault);
+    QFETCH(RequestFailure, failure);
 
     QTemporaryDir serverRoot, local;
     WriteFile(serverRoot.filePath(QStringLiteral("Quorlen/Update/KVO/Main.exe")),
@@ -202,17 +245,31 @@ void InetFtpTest::failedTransferLeavesNoFile() {
     if (wrongPassword)
         ftp.Password += QStringLiteral("x");
     ftp.SetRequestTimeout(2); // the silent server is given up after this
+    QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    if (localFault == QLatin1String("folder is a file")) {
+        WriteFile(local.filePath(QStringLiteral("UpdateFiles")), "not a folder");
+        target = local.filePath(QStringLiteral("UpdateFiles/Upd_Main.exe"));
+    }
+    const QStringList entriesBefore =
+        QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::optional<FileSizeLimit> sizeLimit;
+    if (localFault == QLatin1String("file size limit")) {
+        sizeLimit.emplace(256 * 1024);
+        QVERIFY(sizeLimit->Active());
+    }
     QSignalSpy spy(&ftp, &Inet::StateChanged);
-    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
     QVERIFY(ftp.Execute(QStringLiteral("GET ") + remotePath + QLatin1Char(' ') + target));
+    QCOMPARE(ftp.LastFailure(), RequestFailure::None);
     const QList<int> states = WaitForEnd(spy);
+    sizeLimit.reset();
 
     QVERIFY(!states.isEmpty());
     QCOMPARE(states.last(), int(kvo::inet::icError));
     QVERIFY(!states.contains(int(kvo::inet::icResponseCompleted)));
+    QCOMPARE(ftp.LastFailure(), failure);
     QVERIFY(!ftp.StillExecuting());
     QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+             entriesBefore);
 }
 
 void InetFtpTest::failedTransferKeepsEarlierFile() {

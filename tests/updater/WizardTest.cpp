@@ -672,6 +672,9 @@ void WizardTest::networkFaultStopsWithMessage() {
     QCOMPARE(seams.endCount, 1);
     QCOMPARE(seams.messages.size(), 1);
     QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QVERIFY2(seams.messages[0].text.endsWith(
+                 QStringLiteral("失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.")),
+             qPrintable(seams.messages[0].text));
     QVERIFY(!seams.messages[0].text.contains(site.Ftp().Password()));
     QVERIFY(!LoadedPage(QStringLiteral("frmStep4")));
     QCOMPARE(site.Snapshot(), before);
