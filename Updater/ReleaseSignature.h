@@ -49,6 +49,7 @@ enum class ReleaseCheck {
     OtherKey,       // signed with a key other than the publisher's
     OtherComponent, // signed for another file of the install folder
     BadSignature,   // altered after signing, or not signed by the key at all
+    TooLarge,       // larger than any release may be; found by the reader, which then reads nothing
 };
 
 // Checks a downloaded file against the publisher key string and the component file name it must have

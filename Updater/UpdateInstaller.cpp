@@ -1,11 +1,12 @@
 #include "Updater/UpdateInstaller.h"
 
+#include "Updater/LinkSafeFiles.h"
+#include "Updater/UpdateLimits.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -34,6 +35,12 @@ QString UpdateInstaller::DownloadPath(const Component& component) const {
     return QDir(InstallPath(UpdateFilesFolder)).filePath(component.stagedFile);
 }
 
+bool UpdateInstaller::PrepareDownload(const Component& component) {
+    const QString download = DownloadPath(component);
+    return MakeRealFolder(InstallPath(UpdateFilesFolder)) && RemoveUnlessFolder(download) &&
+           KindOf(download) != EntryKind::Folder;
+}
+
 bool UpdateInstaller::VerifyDownloads(int mask) {
     verifiedPayloads_.clear();
     rejection_ = {};
@@ -44,20 +51,30 @@ bool UpdateInstaller::VerifyDownloads(int mask) {
     }
     QHash<int, QByteArray> payloads;
     for (const Component& component : ComponentsIn(mask)) {
-        QFile file(DownloadPath(component));
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Only a regular file is read: a link or a FIFO under the download's name is no download.
+        const QString path = DownloadPath(component);
+        QFile file(path);
+        if (KindOf(path) != EntryKind::File || !file.open(QIODevice::ReadOnly)) {
             rejection_.component = component;
             return false;
         }
-        const QByteArray bytes = file.readAll();
+        // One byte more than the bound is read, so a file that grew since its size was taken is
+        // caught too.
+        QByteArray bytes =
+            file.size() > MaxReleaseFileSize ? QByteArray() : file.read(MaxReleaseFileSize + 1);
+        if (file.size() > MaxReleaseFileSize || bytes.size() > MaxReleaseFileSize) {
+            rejection_ = {component, ReleaseCheck::TooLarge};
+            return false;
+        }
         const ReleaseCheck check = CheckRelease(bytes, component.installedFile, publisherKey_);
         if (check != ReleaseCheck::Authentic) {
             rejection_ = {component, check};
             return false;
         }
         // The verified bytes themselves are installed later, not the file read again, so nothing can
-        // change between the check and the install.
-        payloads.insert(component.kind, ReleasePayload(bytes));
+        // change between the check and the install. Cut in place: no second copy of the program.
+        bytes.truncate(bytes.size() - TrailerSize);
+        payloads.insert(component.kind, std::move(bytes));
     }
     verifiedPayloads_ = payloads;
     return true;
@@ -82,12 +99,22 @@ bool UpdateInstaller::Run(const InstallOperation& operation) {
             return false;
         }
         const QByteArray& payload = verifiedPayloads_[component.kind];
-        QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(payload) != payload.size() || !file.commit()) {
+        // The staged name is the temporary file itself: whatever stands there (a link included, which
+        // goes as a link) is removed, and the file is created new, so nothing is written through a
+        // link. A half-written copy never stands under the installed name and is removed at the
+        // wizard's next start.
+        QFile file(staged);
+        const bool written = RemoveUnlessFolder(staged) &&
+                             file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                             file.write(payload) == payload.size() && file.flush();
+        if (!written) {
             qWarning("Install: cannot write %s: %s", qUtf8Printable(staged),
                      qUtf8Printable(file.errorString()));
+            if (file.isOpen())
+                file.remove();
             return false;
         }
+        file.close();
         // The new program must be as startable as the one it replaces.
         const QFileDevice::Permissions permissions =
             QFileInfo::exists(installed) ? QFile::permissions(installed) : ProgramPermissions;
@@ -95,8 +122,8 @@ bool UpdateInstaller::Run(const InstallOperation& operation) {
         return true;
     }
     case InstallOperation::DeleteDownload:
-        // Not needed for the install to stand: UpdateFiles goes as a whole afterwards.
-        if (!QFile::remove(DownloadPath(component)))
+        // Not needed for the install to stand: the clean-up removes it again.
+        if (!RemoveUnlessFolder(DownloadPath(component)))
             qWarning("Install: cannot delete the download of %s", qUtf8Printable(component.installedFile));
         return true;
     case InstallOperation::ReplaceInstalled: {
@@ -123,8 +150,29 @@ bool UpdateInstaller::Install(const Component& component) {
 }
 
 bool UpdateInstaller::RemoveUpdateFiles() {
-    QDir folder(InstallPath(UpdateFilesFolder));
-    return !folder.exists() || folder.removeRecursively();
+    const QString folder = InstallPath(UpdateFilesFolder);
+    switch (KindOf(folder)) {
+    case EntryKind::None:
+        return true;
+    case EntryKind::Folder:
+        break;
+    default: // a link goes as a link: nothing is deleted where it points
+        return RemoveUnlessFolder(folder);
+    }
+    for (const Component& component : AllComponents())
+        RemoveUnlessFolder(DownloadPath(component));
+    // Only an empty folder is removed: what the wizard did not put there is not its to delete.
+    if (QDir().rmdir(folder))
+        return true;
+    qWarning("Update: %s holds files of its own and stays", qUtf8Printable(folder));
+    return false;
+}
+
+void UpdateInstaller::RemoveInterruptedInstall() {
+    for (const Component& component : AllComponents()) {
+        if (component.installedFile != UpdaterExe)
+            RemoveUnlessFolder(InstallPath(component.stagedFile));
+    }
 }
 
 } // namespace kvo::updater

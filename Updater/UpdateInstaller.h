@@ -29,12 +29,19 @@ class UpdateInstaller {
 public:
     UpdateInstaller(const QString& installFolder, const QString& publisherKey);
 
+    // Makes the download's place ready: UpdateFiles a real folder (a link or file under that name is
+    // removed, never followed) and nothing under the download's name but possibly an earlier regular
+    // file, which the download replaces. False when that cannot be done.
+    bool PrepareDownload(const Component& component);
+
     // Reads the download of every component in the mask and checks the publisher's signature on it.
-    // True only when all of them are authentic; nothing is installed otherwise.
+    // True only when all of them are authentic; nothing is installed otherwise. A download must be a
+    // regular file of at most MaxReleaseFileSize bytes; no more than that is ever read.
     bool VerifyDownloads(int mask);
 
     // Why VerifyDownloads failed: the publisher key is unusable (no component), a download is
-    // missing or unreadable (no check), or a download failed its check.
+    // missing, no regular file or unreadable (no check), or a download failed its check (TooLarge when
+    // it is larger than any release may be).
     struct Rejection {
         std::optional<Component> component;
         std::optional<ReleaseCheck> check;
@@ -48,8 +55,15 @@ public:
     // Runs the operations of one component in order, stopping at the first failure.
     bool Install(const Component& component);
 
-    // Removes UpdateFiles with whatever it holds, stale files of an earlier run included.
+    // Clean-up after a run: removes the downloads' names from UpdateFiles and then the folder when it
+    // is empty; files the wizard does not know stay, and so does the folder that holds them. An
+    // UpdateFiles that is a link is removed as a link. True when UpdateFiles is gone.
     bool RemoveUpdateFiles();
+
+    // At the wizard's start: removes the staged copies of the main program and the data library that an
+    // install stopped before their rename left beside the programs. Upd_Updater.exe waits for the
+    // restart launcher and stays; nothing else is touched.
+    void RemoveInterruptedInstall();
 
     QString InstallPath(const QString& fileName) const;
     QString DownloadPath(const Component& component) const;

@@ -2,7 +2,9 @@
 
 #include "Updater/Components.h"
 #include "Updater/Pages.h"
+#include "Updater/ReleaseSignature.h"
 #include "Updater/UpdateInstaller.h"
+#include "Updater/UpdateLimits.h"
 #include "Updater/frmStep4.h"
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
@@ -20,6 +22,35 @@
 #include <QTimer>
 
 namespace kvo::updater {
+namespace {
+
+QString FailureText(inet::RequestFailure cause, const QString& fileName) {
+    switch (cause) {
+    case inet::RequestFailure::LocalFile:
+        // A full disk or a folder we may not write is not the network's fault; the user is sent to the
+        // right place.
+        return QStringLiteral("无法保存下载的更新文件%1,请检查磁盘空间和安装目录的写入权限后重新运行更新程序."
+                              "您的程序没有任何改动.")
+            .arg(fileName);
+    case inet::RequestFailure::TooLarge:
+        return QStringLiteral(
+                   "下载更新文件%1失败,文件超过了%2 MB的大小上限,下载已经停止.服务器上的文件可能有误."
+                   "您的程序没有任何改动.")
+            .arg(fileName)
+            .arg(MaxReleaseFileSize / (1024 * 1024));
+    case inet::RequestFailure::TooSlow:
+        return QStringLiteral("下载更新文件%1失败,传输速度在%2秒内平均低于每秒%3 KB,下载已经停止."
+                              "请检查网络连接后重新运行更新程序.您的程序没有任何改动.")
+            .arg(fileName)
+            .arg(TransferRateWindowSeconds)
+            .arg(MinTransferBytesPerSecond / 1024);
+    default:
+        return QStringLiteral("下载更新文件%1失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.")
+            .arg(fileName);
+    }
+}
+
+} // namespace
 
 frmStep3::frmStep3() : WizardPage(QStringLiteral("frmStep3"), QStringLiteral("下载更新文件")) {
     Label2 = AddLabel(QStringLiteral("Label2"), QStringLiteral("通过检测,系统发现您需要安装以下更新程序."),
@@ -55,6 +86,10 @@ frmStep3::frmStep3() : WizardPage(QStringLiteral("frmStep3"), QStringLiteral("�
     FTP->setObjectName(QStringLiteral("FTP"));
     FTP->RemotePort = 21;
     FTP->SetRequestTimeout(60);
+    // The server is not trusted until the files pass their check: what it sends, and how slowly, is
+    // bounded.
+    FTP->MaxFileSize = MaxReleaseFileSize;
+    FTP->SetTransferFloor(MinTransferBytesPerSecond, TransferRateWindowSeconds);
     connect(FTP, &inet::Inet::StateChanged, this, &frmStep3::FTP_StateChanged);
 
     Waiter = new QTimer(this);
@@ -67,6 +102,10 @@ frmStep3::frmStep3() : WizardPage(QStringLiteral("frmStep3"), QStringLiteral("�
 }
 
 void frmStep3::btnSetup_Click() {
+    if (!ParsePublisherKey(Deployment::Load().publisherKey)) {
+        NoPublisherKey();
+        return;
+    }
     Label3->show();
     P->show();
     Label4->show();
@@ -79,13 +118,14 @@ void frmStep3::Download(qint16 ComponentKind) {
     const Component* component = ComponentOfKind(ComponentKind);
     if (!component || failed_)
         return;
-    // An UpdateFiles left by an earlier run is used as it is: each download replaces its own file.
-    const QString folder = ui::InstallPath(UpdateFilesFolder);
-    if (!QDir().mkpath(folder)) {
-        DownloadFailed(component->remoteFile, true);
+    // An UpdateFiles left by an earlier run is used as it is (each download replaces its own file),
+    // but never a link in its place or in the download's.
+    UpdateInstaller installer(ui::InstallFolder(), QString());
+    if (!installer.PrepareDownload(*component)) {
+        DownloadFailed(component->remoteFile, inet::RequestFailure::LocalFile);
         return;
     }
-    const QString localPath = QDir::toNativeSeparators(QDir(folder).filePath(component->stagedFile));
+    const QString localPath = QDir::toNativeSeparators(installer.DownloadPath(*component));
     waiting_ << Request{QStringLiteral("GET ") + FtpUpdateFolder + component->remoteFile + QLatin1Char(' ') +
                             localPath,
                         component->remoteFile};
@@ -103,12 +143,12 @@ void frmStep3::StartNextTransfer() {
     FTP->RemoteHost = deployment.ftpHost;
     current_ = request.remoteFile;
     if (!FTP->Execute(request.operation))
-        DownloadFailed(request.remoteFile);
+        DownloadFailed(request.remoteFile, inet::RequestFailure::Network);
 }
 
 void frmStep3::FTP_StateChanged(int state) {
     if (state == inet::icError) {
-        DownloadFailed(current_, FTP->LastFailure() == inet::RequestFailure::LocalFile);
+        DownloadFailed(current_, FTP->LastFailure());
         return;
     }
     if (state != inet::icResponseCompleted || failed_)
@@ -136,21 +176,28 @@ void frmStep3::FTP_StateChanged(int state) {
     StartNextTransfer();
 }
 
-void frmStep3::DownloadFailed(const QString& fileName, bool localFailure) {
-    if (failed_)
-        return;
+void frmStep3::CleanUp() {
     failed_ = true;
     waiting_.clear();
     // Nothing of the install folder has been touched yet; what arrived so far is of no use alone.
     UpdateInstaller(ui::InstallFolder(), QString()).RemoveUpdateFiles();
-    // A full disk or a folder we may not write is not the network's fault; the user is sent to the
-    // right place.
-    const QString text =
-        localFailure
-            ? QStringLiteral("无法保存下载的更新文件%1,请检查磁盘空间和安装目录的写入权限后重新运行更新程序."
-                             "您的程序没有任何改动.")
-            : QStringLiteral("下载更新文件%1失败,请检查网络连接后重新运行更新程序.您的程序没有任何改动.");
-    ui::MsgBox(text.arg(fileName), ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
+}
+
+void frmStep3::DownloadFailed(const QString& fileName, inet::RequestFailure cause) {
+    if (failed_)
+        return;
+    CleanUp();
+    ui::MsgBox(FailureText(cause, fileName), ui::MsgIcon::Critical, ui::MsgButtons::Ok,
+               QStringLiteral("出现错误"));
+    ui::EndProgram();
+}
+
+void frmStep3::NoPublisherKey() {
+    CleanUp();
+    ui::MsgBox(
+        QStringLiteral("部署设置中没有有效的发布者公钥(publisher_key),无法验证更新文件,因此没有下载任何更新."
+                       "您的程序没有任何改动."),
+        ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
     ui::EndProgram();
 }
 

@@ -11,7 +11,8 @@ class QTimer;
 
 namespace kvo::inet {
 class Inet;
-}
+enum class RequestFailure;
+} // namespace kvo::inet
 
 namespace kvo::updater {
 
@@ -29,8 +30,12 @@ public:
 
 private:
     void StartNextTransfer();
-    // `localFailure`: the file could not be written in the install folder, rather than fetched.
-    void DownloadFailed(const QString& fileName, bool localFailure = false);
+    // Ends the wizard with one message that names the file and why it did not arrive.
+    void DownloadFailed(const QString& fileName, inet::RequestFailure cause);
+    // Ends the wizard before anything is fetched: without a usable key nothing could be verified.
+    void NoPublisherKey();
+    // Removes what the downloads of this run left; the install folder itself is untouched.
+    void CleanUp();
 
     QLabel* Label2;
     QListWidget* List;

@@ -1,5 +1,6 @@
 #include "Updater/frmStep4.h"
 
+#include "Updater/UpdateLimits.h"
 #include "Updater/modCacher.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Process.h"
@@ -28,6 +29,11 @@ QString RejectionText(const UpdateInstaller::Rejection& rejection) {
     if (!rejection.check)
         return QStringLiteral("找不到下载的更新文件%1.更新已经取消,您的程序没有任何改动.")
             .arg(rejection.component->installedFile);
+    if (*rejection.check == ReleaseCheck::TooLarge)
+        return QStringLiteral(
+                   "更新文件%1超过了%2 MB的大小上限,没有通过验证.更新已经取消,您的程序没有任何改动.")
+            .arg(rejection.component->installedFile)
+            .arg(MaxReleaseFileSize / (1024 * 1024));
     return QStringLiteral(
                "更新文件%1没有通过发布者的签名验证,可能已经损坏或被篡改.更新已经取消,您的程序没有任何改动.")
         .arg(rejection.component->installedFile);
@@ -77,8 +83,10 @@ void frmStep4::InstallUpdates() {
 
 bool frmStep4::InstallMainProgram() {
     const Component& component = AllComponents()[0];
-    if (installer_.Install(component))
+    if (installer_.Install(component)) {
+        alreadyNew_ << component.installedFile;
         return true;
+    }
     InstallFailed(component);
     return false;
 }
@@ -87,8 +95,10 @@ bool frmStep4::InstallDataLibrary() {
     // Data.dll is not registered again: the new library keeps the class identifiers, and the
     // registration names the file Data.dll of the install folder.
     const Component& component = AllComponents()[1];
-    if (installer_.Install(component))
+    if (installer_.Install(component)) {
+        alreadyNew_ << component.installedFile;
         return true;
+    }
     InstallFailed(component);
     return false;
 }
@@ -128,9 +138,14 @@ void frmStep4::VerificationFailed() {
 
 void frmStep4::InstallFailed(const Component& component) {
     installer_.RemoveUpdateFiles();
-    MsgBox(QStringLiteral("安装更新时无法写入或替换%1,更新没有完成.安装文件夹中的每个程序文件仍然完整可用,"
+    // The folder is whole either way, but a mix of new and old programs is worth knowing about.
+    const QString mix = alreadyNew_.isEmpty()
+                            ? QString()
+                            : QStringLiteral("%1已经更新为新版本,其余程序文件仍是原来的版本.")
+                                  .arg(alreadyNew_.join(QStringLiteral("和")));
+    MsgBox(QStringLiteral("安装更新时无法写入或替换%1,更新没有完成.%2安装文件夹中的每个程序文件仍然完整可用,"
                           "请关闭正在运行的程序后重新运行更新程序.")
-               .arg(component.installedFile),
+               .arg(component.installedFile, mix),
            MsgIcon::Critical, MsgButtons::Ok, ErrorTitle);
     ui::EndProgram();
 }

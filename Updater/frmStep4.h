@@ -36,6 +36,8 @@ private:
     UpdateInstaller installer_;
     bool installed_ = false;
     bool updaterStaged_ = false;
+    // The program files of the install folder that are already new, in install order.
+    QStringList alreadyNew_;
 };
 
 } // namespace kvo::updater

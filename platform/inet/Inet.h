@@ -24,9 +24,10 @@ enum InetState : int {
 };
 
 // Why an FTP request ended in icError: the server or the way to it (no connection, login refused, no
-// such file, connection lost or silent), or this computer, where the download could not be written
-// (no space, no write permission, the finished file could not take its name).
-enum class RequestFailure { None, Network, LocalFile };
+// such file, connection lost or silent), this computer, where the download could not be written (no
+// space, no write permission, the finished file could not take its name), or one of the transfer's
+// bounds: the file grew past MaxFileSize, or it arrived slower than the transfer floor.
+enum class RequestFailure { None, Network, LocalFile, TooLarge, TooSlow };
 
 // Outcome of a synchronous page read: the whole body, or why there is none.
 struct FetchResult {
@@ -51,6 +52,17 @@ public:
     int RequestTimeout() const { return requestTimeoutSeconds_; }
     void SetRequestTimeout(int seconds) { requestTimeoutSeconds_ = seconds; }
 
+    // FTP: the largest file a download may bring, in bytes; a larger one stops as soon as it passes
+    // the bound, whether or not the server announced its size. 0: no bound.
+    qint64 MaxFileSize = 0;
+    // FTP: the slowest transfer accepted. Once the request has been sent, a download that brings fewer
+    // than `bytesPerSecond` bytes a second on average over the last `windowSeconds` fails. Without a
+    // floor only the request time-out stops a stalled transfer.
+    void SetTransferFloor(qint64 bytesPerSecond, int windowSeconds) {
+        floorBytesPerSecond_ = bytesPerSecond;
+        floorWindowSeconds_ = windowSeconds;
+    }
+
     // FTP login and server, as the control's properties.
     QString UserName;
     QString Password;
@@ -71,6 +83,8 @@ signals:
 
 private:
     int requestTimeoutSeconds_ = 60;
+    qint64 floorBytesPerSecond_ = 0;
+    int floorWindowSeconds_ = 0;
     RequestFailure lastFailure_ = RequestFailure::None;
     // Runs on the owner's thread for each state the FTP worker reaches; `failure` comes with icError.
     void DeliverFtpState(int state, RequestFailure failure);

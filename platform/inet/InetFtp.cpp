@@ -12,6 +12,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <optional>
 #include <thread>
 
@@ -25,6 +27,48 @@ struct FtpJob {
     QByteArray password;
     QString localPath;
     long timeoutSeconds = 60;
+    qint64 maxFileSize = 0;
+    qint64 floorBytesPerSecond = 0;
+    int floorWindowSeconds = 0;
+};
+
+// Watches the rate of one download: too slow when the bytes of the last `window` fall short of the
+// floor for that time. Sampled about once a second, so a burst followed by a stall is caught one
+// window after the stall began, not one window after the burst.
+class TransferFloor {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TransferFloor(qint64 bytesPerSecond, int windowSeconds)
+        : bytesPerSecond_(bytesPerSecond), window_(std::chrono::seconds(windowSeconds)) {}
+
+    // The request has been sent: the time the server takes from here on counts.
+    void Start(qint64 received) {
+        samples_.clear();
+        samples_.push_back({Clock::now(), received});
+    }
+
+    bool TooSlow(qint64 received) {
+        if (bytesPerSecond_ <= 0 || window_.count() <= 0 || samples_.empty())
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (now - samples_.back().time >= std::chrono::seconds(1))
+            samples_.push_back({now, received});
+        while (samples_.size() > 1 && now - samples_[1].time >= window_)
+            samples_.pop_front();
+        const Sample& since = samples_.front();
+        const double seconds = std::chrono::duration<double>(now - since.time).count();
+        return now - since.time >= window_ && double(received - since.received) < bytesPerSecond_ * seconds;
+    }
+
+private:
+    struct Sample {
+        Clock::time_point time;
+        qint64 received;
+    };
+    qint64 bytesPerSecond_;
+    Clock::duration window_;
+    std::deque<Sample> samples_;
 };
 
 } // namespace
@@ -37,6 +81,12 @@ struct Inet::FtpRequest {
     std::atomic<bool> abort{false};
     bool busy = false;
     int lastPosted = icNone; // worker thread only
+    // Worker thread only, reset for each request: the bytes written so far, the bounds they are held
+    // to, and which bound stopped the transfer.
+    qint64 received = 0;
+    qint64 maxFileSize = 0;
+    std::optional<TransferFloor> floor;
+    RequestFailure boundPassed = RequestFailure::None;
 
     void Post(int state, RequestFailure failure = RequestFailure::None) {
         if (state == lastPosted)
@@ -48,9 +98,15 @@ struct Inet::FtpRequest {
     void Fail(RequestFailure failure) { Post(icError, failure); }
 
     void Run(FtpJob job);
+    RequestFailure FailureOf(CURLcode result) const;
 
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<FtpRequest*>(self)->abort.load() ? 1 : 0;
+        auto* request = static_cast<FtpRequest*>(self);
+        if (request->floor && request->floor->TooSlow(request->received)) {
+            request->boundPassed = RequestFailure::TooSlow;
+            return 1;
+        }
+        return request->abort.load() ? 1 : 0;
     }
     // Called for a fresh socket just before it connects, so the host name has been resolved.
     static int OnSocketOptions(void* self, curl_socket_t, curlsocktype purpose) {
@@ -65,6 +121,8 @@ struct Inet::FtpRequest {
         auto* request = static_cast<FtpRequest*>(self);
         request->Post(icConnected);
         request->Post(icRequesting);
+        if (request->floor)
+            request->floor->Start(request->received);
         return CURL_PREREQFUNC_OK;
     }
     struct Sink {
@@ -78,12 +136,36 @@ struct Inet::FtpRequest {
             sink->request->Post(icReceivingResponse);
         }
         const qint64 bytes = qint64(size * count);
+        FtpRequest* request = sink->request;
+        // The server need not announce the size, so the bound is held on what actually arrives.
+        if (request->maxFileSize > 0 && request->received + bytes > request->maxFileSize) {
+            request->boundPassed = RequestFailure::TooLarge;
+            return 0;
+        }
+        request->received += bytes;
         return sink->file->write(data, bytes) == bytes ? size * count : 0;
     }
 };
 
+RequestFailure Inet::FtpRequest::FailureOf(CURLcode result) const {
+    if (boundPassed != RequestFailure::None)
+        return boundPassed;
+    if (result == CURLE_FILESIZE_EXCEEDED)
+        return RequestFailure::TooLarge;
+    // Any other write error is our sink refusing the data: the file could not take it, the server is
+    // fine.
+    return result == CURLE_WRITE_ERROR ? RequestFailure::LocalFile : RequestFailure::Network;
+}
+
 void Inet::FtpRequest::Run(FtpJob job) {
     lastPosted = icNone;
+    received = 0;
+    maxFileSize = job.maxFileSize;
+    boundPassed = RequestFailure::None;
+    if (job.floorBytesPerSecond > 0 && job.floorWindowSeconds > 0)
+        floor.emplace(job.floorBytesPerSecond, job.floorWindowSeconds);
+    else
+        floor.reset();
     Post(icHostResolvingHost);
 
     // Written under a temporary name beside the target and renamed only when the whole file is in,
@@ -115,8 +197,13 @@ void Inet::FtpRequest::Run(FtpJob job) {
     // on a slow but living connection still arrives.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, job.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, job.timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, job.timeoutSeconds);
+    // Without a floor of its own, a transfer that brings nothing for the request time-out is given up.
+    if (!floor) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, job.timeoutSeconds);
+    }
+    if (job.maxFileSize > 0) // refused at once when the server announces a larger file
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job.maxFileSize));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpRequest::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -134,8 +221,7 @@ void Inet::FtpRequest::Run(FtpJob job) {
         // The error text names the host and the server's reply, never the login.
         qWarning("FTP download failed: %s", errorText[0] ? errorText : curl_easy_strerror(result));
         file.cancelWriting();
-        // A write error is our sink refusing the data: the file could not take it, the server is fine.
-        Fail(result == CURLE_WRITE_ERROR ? RequestFailure::LocalFile : RequestFailure::Network);
+        Fail(FailureOf(result));
         return;
     }
     Post(icResponseReceived);
@@ -182,6 +268,9 @@ bool Inet::Execute(const QString& operation) {
     job.password = Password.toUtf8();
     job.localPath = parsed->localPath;
     job.timeoutSeconds = requestTimeoutSeconds_;
+    job.maxFileSize = MaxFileSize;
+    job.floorBytesPerSecond = floorBytesPerSecond_;
+    job.floorWindowSeconds = floorWindowSeconds_;
 
     if (ftp_->worker.joinable())
         ftp_->worker.join();

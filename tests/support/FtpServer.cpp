@@ -73,6 +73,8 @@ bool FtpServer::StartOn(const QString& host) {
              << QStringLiteral("--password-file") << passwordFile;
         if (options_.dropAfterBytes >= 0)
             args << QStringLiteral("--drop-after") << QString::number(options_.dropAfterBytes);
+        if (options_.bytesPerSecond > 0)
+            args << QStringLiteral("--rate") << QString::number(options_.bytesPerSecond);
     }
     pending_.clear();
     commands_.clear();

@@ -17,6 +17,8 @@ public:
         qint64 dropAfterBytes = -1;
         // Accept connections but never say a word.
         bool silent = false;
+        // Send downloads at no more than this many bytes a second (0: as fast as it goes).
+        qint64 bytesPerSecond = 0;
     };
 
     explicit FtpServer(const QString& rootFolder, Options options);

@@ -1,8 +1,8 @@
 """A small FTP server for tests: serves one folder read-only to one user on a loopback address.
 
 Prints "READY" once it listens and "CMD <command>" for every command it receives (the password is
-never printed). --drop-after N closes the connection after N bytes of a download; --silent accepts
-connections and never answers.
+never printed). --drop-after N closes the connection after N bytes of a download; --rate N sends
+downloads at no more than N bytes a second; --silent accepts connections and never answers.
 """
 import argparse
 import socket
@@ -11,7 +11,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -46,7 +46,7 @@ class DroppingFile:
         self._real.close()
 
 
-def make_handler(drop_after):
+def make_handler(drop_after, rate):
     class Filesystem(AbstractedFS):
         def open(self, filename, mode):
             real = super().open(filename, mode)
@@ -54,9 +54,14 @@ def make_handler(drop_after):
                 return DroppingFile(real, drop_after, self.cmd_channel)
             return real
 
+    class Trickle(ThrottledDTPHandler):
+        write_limit = rate or 0
+
     class Handler(FTPHandler):
         abstracted_fs = Filesystem
         auth_failed_timeout = 0.1
+        if rate:
+            dtp_handler = Trickle
 
         def pre_process_command(self, line, cmd, arg):
             say("CMD " + (cmd if cmd == "PASS" else line))
@@ -86,6 +91,7 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password-file", help="file holding the password, so it stays off the command line")
     parser.add_argument("--drop-after", type=int)
+    parser.add_argument("--rate", type=int)
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
 
@@ -97,7 +103,7 @@ def main():
         password = f.read()
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, args.root, perm="elr")
-    handler = make_handler(args.drop_after)
+    handler = make_handler(args.drop_after, args.rate)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     server = FTPServer((args.host, args.port), handler)

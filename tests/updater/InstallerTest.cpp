@@ -1,11 +1,19 @@
 // The install steps on real files: every step leaves a whole program under each installed name, and a
 // failing step is reported without losing a file.
 #include "Updater/Components.h"
+#include "Updater/LinkSafeFiles.h"
 #include "Updater/UpdateInstaller.h"
+#include "Updater/UpdateLimits.h"
 #include "tests/updater/UpdateSite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -111,15 +119,195 @@ TEST_F(InstallerTest, MissingDownloadIsRejectedByName) {
     EXPECT_TRUE(installer.VerifyDownloads(5));
 }
 
-TEST_F(InstallerTest, StaleFilesInUpdateFilesDoNotStopTheRemoval) {
+TEST_F(InstallerTest, CleanUpDeletesOnlyTheDownloadsNames) {
+    // Files of an earlier, unfinished update that the wizard does not know are not its to delete.
     install.WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe.a1B2c3"),
                       "temporary file of a broken transfer");
     install.WriteFile(QStringLiteral("UpdateFiles/sub/left.txt"), "left behind");
     UpdateInstaller installer(install.Folder(), publisher.PublicKey());
     ASSERT_TRUE(installer.VerifyDownloads(1));
     ASSERT_TRUE(installer.Install(AllComponents()[0]));
+    EXPECT_FALSE(installer.RemoveUpdateFiles());
+    EXPECT_EQ(QDir(Path(QStringLiteral("UpdateFiles")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+              (QStringList{QStringLiteral("sub"), QStringLiteral("Upd_Main.exe.a1B2c3")}));
+    EXPECT_EQ(Read(Path(QStringLiteral("UpdateFiles/sub/left.txt"))), QByteArray("left behind"));
+
+    // Once only the wizard's own names are left, the folder goes with them.
+    QFile::remove(Path(QStringLiteral("UpdateFiles/Upd_Main.exe.a1B2c3")));
+    QDir(Path(QStringLiteral("UpdateFiles/sub"))).removeRecursively();
+    install.WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"), "a download of this run");
     EXPECT_TRUE(installer.RemoveUpdateFiles());
-    EXPECT_FALSE(QDir(Path(QStringLiteral("UpdateFiles"))).exists());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("UpdateFiles"))));
+}
+
+// A folder outside the install folder with a file in it, and links pointing there.
+class LinkTest : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        ASSERT_TRUE(outside.isValid());
+        QFile file(outside.filePath(QStringLiteral("precious.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("outside the install folder");
+    }
+    QString Precious() const { return outside.filePath(QStringLiteral("precious.txt")); }
+    QStringList OutsideEntries() const {
+        return QDir(outside.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    }
+    void ExpectOutsideUntouched() const {
+        EXPECT_EQ(OutsideEntries(), QStringList{QStringLiteral("precious.txt")});
+        EXPECT_EQ(Read(Precious()), QByteArray("outside the install folder"));
+    }
+    // Puts a symbolic link under the name of the install folder, replacing what stands there.
+    void Link(const QString& name, const QString& target) {
+        const QString path = Path(name);
+        QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
+                                                                : QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path)) << name.toStdString();
+    }
+
+    QTemporaryDir outside;
+};
+
+TEST_F(LinkTest, LinkedUpdateFilesIsReplacedByARealFolderBeforeUse) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {{"link to a folder",
+                           [this] {
+                               Link(QStringLiteral("UpdateFiles"), outside.path());
+                           }},
+                          {"link to a file",
+                           [this] {
+                               Link(QStringLiteral("UpdateFiles"), Precious());
+                           }},
+                          {"dangling link",
+                           [this] {
+                               Link(QStringLiteral("UpdateFiles"), outside.filePath(QStringLiteral("none")));
+                           }},
+                          {"regular file", [this] {
+                               QDir(Path(QStringLiteral("UpdateFiles"))).removeRecursively();
+                               install.WriteFile(QStringLiteral("UpdateFiles"), "not a folder");
+                           }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+        ASSERT_TRUE(installer.PrepareDownload(AllComponents()[0]));
+        const QFileInfo folder(Path(QStringLiteral("UpdateFiles")));
+        EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+        EXPECT_TRUE(QDir(folder.filePath()).isEmpty());
+        ExpectOutsideUntouched();
+    }
+}
+
+TEST_F(LinkTest, CleanUpRemovesALinkedUpdateFilesAsALink) {
+    Link(QStringLiteral("UpdateFiles"), outside.path());
+    // What the outside folder holds under the downloads' names stays too.
+    QFile::copy(Precious(), outside.filePath(QStringLiteral("Upd_Main.exe")));
+    UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+    EXPECT_TRUE(installer.RemoveUpdateFiles());
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("UpdateFiles"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("UpdateFiles"))));
+    EXPECT_EQ(OutsideEntries(),
+              (QStringList{QStringLiteral("precious.txt"), QStringLiteral("Upd_Main.exe")}));
+}
+
+TEST_F(LinkTest, LinksUnderTheWizardsFileNamesAreNeverFollowed) {
+    // A link where a download goes, and links where the staged copies are written.
+    Link(QStringLiteral("UpdateFiles/Upd_Data.dll"), Precious());
+    Link(QStringLiteral("Upd_Main.exe"), Precious());
+    Link(QStringLiteral("Upd_Updater.exe"), Precious());
+    UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+    ASSERT_TRUE(installer.PrepareDownload(AllComponents()[1]));
+    EXPECT_EQ(KindOf(installer.DownloadPath(AllComponents()[1])), EntryKind::None);
+    install.WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
+                      publisher.Sign(NewOf(AllComponents()[1]), QStringLiteral("Data.dll")));
+
+    ASSERT_TRUE(installer.VerifyDownloads(7));
+    for (const Component& c : AllComponents())
+        ASSERT_TRUE(installer.Install(c)) << c.installedFile.toStdString();
+    EXPECT_EQ(Read(Path(QStringLiteral("Main.exe"))), NewOf(AllComponents()[0]));
+    EXPECT_EQ(KindOf(Path(QStringLiteral("Upd_Updater.exe"))), EntryKind::File);
+    EXPECT_EQ(Read(Path(QStringLiteral("Upd_Updater.exe"))), NewOf(AllComponents()[2]));
+    EXPECT_TRUE(installer.RemoveUpdateFiles());
+    ExpectOutsideUntouched();
+}
+
+TEST_F(LinkTest, OnlyRegularFilesOfBoundedSizeAreVerified) {
+    const Component& data = AllComponents()[1];
+    const QString download = Path(QStringLiteral("UpdateFiles/Upd_Data.dll"));
+    const QByteArray signedData = Read(download);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::optional<ReleaseCheck> check;
+    };
+    const Case cases[] = {
+        {"link to an authentic release",
+         [&] {
+             QFile::remove(download);
+             QFile copy(outside.filePath(QStringLiteral("release")));
+             ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+             copy.write(signedData);
+             copy.close();
+             ASSERT_TRUE(QFile::link(copy.fileName(), download));
+         },
+         std::nullopt},
+        // A FIFO would block a reader for ever.
+        {"FIFO",
+         [&] {
+             QFile::remove(download);
+             ASSERT_EQ(mkfifo(QFile::encodeName(download).constData(), 0600), 0);
+         },
+         std::nullopt},
+        // Sparse, so it takes no room: one byte beyond the bound is refused without being read.
+        {"one byte beyond the bound",
+         [&] {
+             QFile::remove(download);
+             QFile big(download);
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(big.resize(MaxReleaseFileSize + 1));
+         },
+         ReleaseCheck::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+        EXPECT_FALSE(installer.VerifyDownloads(3));
+        ASSERT_TRUE(installer.LastRejection().component.has_value());
+        EXPECT_EQ(installer.LastRejection().component->installedFile, data.installedFile);
+        EXPECT_EQ(installer.LastRejection().check, c.check);
+    }
+    QFile::remove(download);
+    install.WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"), signedData);
+    EXPECT_TRUE(UpdateInstaller(install.Folder(), publisher.PublicKey()).VerifyDownloads(3));
+}
+
+TEST_F(LinkTest, InterruptedInstallLeavesNothingForTheNextStart) {
+    // Stopped after writing the staged copies, before their renames; one staged name is a link.
+    install.WriteFile(QStringLiteral("Upd_Main.exe"), "half a new program");
+    Link(QStringLiteral("Upd_Data.dll"), Precious());
+    install.WriteFile(QStringLiteral("Upd_Updater.exe"), "waits for the restart launcher");
+    install.WriteFile(QStringLiteral("Upd_Other.exe"), "not the wizard's");
+    QDir().mkpath(Path(QStringLiteral("Skin")));
+    auto entries = [&] {
+        return QDir(install.Folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QStringList expected = entries();
+    expected.removeAll(QStringLiteral("Upd_Main.exe"));
+    expected.removeAll(QStringLiteral("Upd_Data.dll"));
+
+    UpdateInstaller(install.Folder(), QString()).RemoveInterruptedInstall();
+    EXPECT_EQ(entries(), expected);
+    for (const Component& c : AllComponents())
+        EXPECT_EQ(Read(Path(c.installedFile)), OldOf(c));
+    EXPECT_EQ(Read(Path(QStringLiteral("Upd_Updater.exe"))), QByteArray("waits for the restart launcher"));
+    ExpectOutsideUntouched();
 }
 
 } // namespace
