@@ -102,11 +102,12 @@ struct Inet::FtpRequest {
 
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* request = static_cast<FtpRequest*>(self);
-        if (request->floor && request->floor->TooSlow(request->received)) {
+        if (request->boundPassed == RequestFailure::None && request->floor &&
+            request->floor->TooSlow(request->received))
             request->boundPassed = RequestFailure::TooSlow;
-            return 1;
-        }
-        return request->abort.load() ? 1 : 0;
+        // Aborting here, and not by refusing data in the write callback, ends the request at once:
+        // after a refused write curl would wait for the server's reply to the broken transfer.
+        return request->boundPassed != RequestFailure::None || request->abort.load() ? 1 : 0;
     }
     // Called for a fresh socket just before it connects, so the host name has been resolved.
     static int OnSocketOptions(void* self, curl_socket_t, curlsocktype purpose) {
@@ -137,10 +138,13 @@ struct Inet::FtpRequest {
         }
         const qint64 bytes = qint64(size * count);
         FtpRequest* request = sink->request;
-        // The server need not announce the size, so the bound is held on what actually arrives.
+        // The server need not announce the size, so the bound is held on what actually arrives. What
+        // comes past it is dropped unwritten until the progress callback ends the request.
+        if (request->boundPassed != RequestFailure::None)
+            return size * count;
         if (request->maxFileSize > 0 && request->received + bytes > request->maxFileSize) {
             request->boundPassed = RequestFailure::TooLarge;
-            return 0;
+            return size * count;
         }
         request->received += bytes;
         return sink->file->write(data, bytes) == bytes ? size * count : 0;

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -111,6 +112,10 @@ private slots:
     void failedTransferLeavesNoFile();
     void failedTransferKeepsEarlierFile();
     void passwordNeverInDiagnostics();
+    void sizeBoundStopsTheTransfer_data();
+    void sizeBoundStopsTheTransfer();
+    void transferFloorGivesUpATrickle_data();
+    void transferFloorGivesUpATrickle();
 };
 
 void InetFtpTest::downloadsBinaryFileToPathWithBlanks() {
@@ -321,6 +326,101 @@ void InetFtpTest::passwordNeverInDiagnostics() {
     QVERIFY2(!messages.isEmpty(), "the failure is reported for diagnostics");
     for (const QString& message : messages)
         QVERIFY2(!message.contains(ftp.Password), qPrintable(message));
+}
+
+void InetFtpTest::sizeBoundStopsTheTransfer_data() {
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<bool>("sizeTold");
+    QTest::addColumn<RequestFailure>("failure");
+    constexpr qint64 bound = 1024 * 1024;
+    constexpr qint64 gigabyte = qint64(1024) * 1024 * 1024; // sparse on the server's side
+    for (const bool told : {true, false}) {
+        const char* how = told ? "size told" : "size not told";
+        QTest::addRow("exactly the bound, %s", how) << bound << told << RequestFailure::None;
+        QTest::addRow("one byte beyond, %s", how) << bound + 1 << told << RequestFailure::TooLarge;
+        QTest::addRow("a gigabyte, %s", how) << gigabyte << told << RequestFailure::TooLarge;
+    }
+}
+
+void InetFtpTest::sizeBoundStopsTheTransfer() {
+    QFETCH(qint64, fileSize);
+    QFETCH(bool, sizeTold);
+    QFETCH(RequestFailure, failure);
+
+    QTemporaryDir serverRoot, local;
+    const QByteArray start = ProgramLikeBytes(4096);
+    {
+        QFile file(serverRoot.filePath(QStringLiteral("Main.exe")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(start);
+        QVERIFY(file.resize(fileSize));
+    }
+    FtpServer::Options options;
+    options.hideSize = !sizeTold;
+    FtpServer server(serverRoot.path(), options);
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    Inet ftp;
+    Login(ftp, server);
+    ftp.MaxFileSize = 1024 * 1024;
+
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + target));
+    const int end = EndState(spy);
+
+    QCOMPARE(ftp.LastFailure(), failure);
+    if (failure == RequestFailure::None) {
+        QCOMPARE(end, int(kvo::inet::icResponseCompleted));
+        QCOMPARE(QFileInfo(target).size(), fileSize);
+        QVERIFY(ReadAll(target).startsWith(start));
+    } else {
+        QCOMPARE(end, int(kvo::inet::icError));
+        QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+}
+
+void InetFtpTest::transferFloorGivesUpATrickle_data() {
+    QTest::addColumn<qint64>("serverRate");
+    QTest::addColumn<RequestFailure>("failure");
+    // The floor is 4 KiB a second over 2 seconds.
+    QTest::newRow("trickle at 512 bytes a second") << qint64(512) << RequestFailure::TooSlow;
+    QTest::newRow("full speed") << qint64(0) << RequestFailure::None;
+}
+
+void InetFtpTest::transferFloorGivesUpATrickle() {
+    QFETCH(qint64, serverRate);
+    QFETCH(RequestFailure, failure);
+
+    QTemporaryDir serverRoot, local;
+    const QByteArray payload = ProgramLikeBytes(512 * 1024);
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), payload);
+    FtpServer::Options options;
+    options.bytesPerSecond = serverRate;
+    FtpServer server(serverRoot.path(), options);
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+
+    Inet ftp;
+    Login(ftp, server);
+    ftp.SetTransferFloor(4096, 2);
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + target));
+    const int end = EndState(spy);
+
+    QCOMPARE(ftp.LastFailure(), failure);
+    if (failure == RequestFailure::None) {
+        QCOMPARE(end, int(kvo::inet::icResponseCompleted));
+        QVERIFY(ReadAll(target) == payload);
+    } else {
+        QCOMPARE(end, int(kvo::inet::icError));
+        // Given up one window after the request, not at the end of the file (over 1000 s away).
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFile::exists(target));
+    }
 }
 
 QTEST_GUILESS_MAIN(InetFtpTest)

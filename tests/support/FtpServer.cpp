@@ -75,6 +75,8 @@ bool FtpServer::StartOn(const QString& host) {
             args << QStringLiteral("--drop-after") << QString::number(options_.dropAfterBytes);
         if (options_.bytesPerSecond > 0)
             args << QStringLiteral("--rate") << QString::number(options_.bytesPerSecond);
+        if (options_.hideSize)
+            args << QStringLiteral("--hide-size");
     }
     pending_.clear();
     commands_.clear();

@@ -19,6 +19,8 @@ public:
         bool silent = false;
         // Send downloads at no more than this many bytes a second (0: as fast as it goes).
         qint64 bytesPerSecond = 0;
+        // Refuse the SIZE command, so a client learns a file's size only from what arrives.
+        bool hideSize = false;
     };
 
     explicit FtpServer(const QString& rootFolder, Options options);

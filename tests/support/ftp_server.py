@@ -2,7 +2,8 @@
 
 Prints "READY" once it listens and "CMD <command>" for every command it receives (the password is
 never printed). --drop-after N closes the connection after N bytes of a download; --rate N sends
-downloads at no more than N bytes a second; --silent accepts connections and never answers.
+downloads at no more than N bytes a second; --hide-size refuses to tell a file's size before the
+transfer; --silent accepts connections and never answers.
 """
 import argparse
 import socket
@@ -46,7 +47,7 @@ class DroppingFile:
         self._real.close()
 
 
-def make_handler(drop_after, rate):
+def make_handler(drop_after, rate, hide_size):
     class Filesystem(AbstractedFS):
         def open(self, filename, mode):
             real = super().open(filename, mode)
@@ -62,6 +63,12 @@ def make_handler(drop_after, rate):
         auth_failed_timeout = 0.1
         if rate:
             dtp_handler = Trickle
+
+        def ftp_SIZE(self, path):
+            if hide_size:
+                self.respond("502 Size not told.")
+            else:
+                super().ftp_SIZE(path)
 
         def pre_process_command(self, line, cmd, arg):
             say("CMD " + (cmd if cmd == "PASS" else line))
@@ -92,6 +99,7 @@ def main():
     parser.add_argument("--password-file", help="file holding the password, so it stays off the command line")
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--rate", type=int)
+    parser.add_argument("--hide-size", action="store_true")
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
 
@@ -103,7 +111,7 @@ def main():
         password = f.read()
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, args.root, perm="elr")
-    handler = make_handler(args.drop_after, args.rate)
+    handler = make_handler(args.drop_after, args.rate, args.hide_size)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     server = FTPServer((args.host, args.port), handler)
