@@ -74,6 +74,12 @@ QByteArray UpdateSite::Publish(const QString& component, const QByteArray& paylo
     return release;
 }
 
+bool UpdateSite::PublishSparse(const QString& component, qint64 size) {
+    QFile file(ftpRoot_.filePath(QStringLiteral("Quorlen/Update/KVO/") + component));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("MZ not a release") > 0 &&
+           file.resize(size);
+}
+
 void UpdateSite::WriteDeployment(const QString& publisherKey) {
     QString ini = QStringLiteral("[update]\nweb_host=%1\nftp_host=%2\nftp_user=%3\nftp_password=%4\n")
                       .arg(http_ ? http_->Host() : QString(), ftp_ ? ftp_->Host() : QString(),

@@ -25,6 +25,9 @@ public:
     void SetPages(const QString& main, const QString& data, const QString& updater);
     // Signs the payload for the component and puts it on the FTP server; returns the signed bytes.
     QByteArray Publish(const QString& component, const QByteArray& payload);
+    // Puts a sparse file of `size` bytes, zeros but for a short start, under the component's name on
+    // the FTP server; it takes next to no room on disk.
+    bool PublishSparse(const QString& component, qint64 size);
     // The new program file published for each component.
     static QByteArray NewPayload(const QString& component);
     static QByteArray OldPayload(const QString& component);

@@ -1,6 +1,7 @@
 // The update wizard's four pages, driven like a user would, against real HTTP and FTP servers on
 // loopback addresses, signed components and a temporary install folder.
 #include "Updater/Pages.h"
+#include "Updater/UpdateLimits.h"
 #include "Updater/frmStep1.h"
 #include "Updater/frmStep2.h"
 #include "Updater/frmStep3.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -107,6 +109,12 @@ private slots:
     void rejectedDownloadChangesNothing();
     void networkFaultStopsWithMessage_data();
     void networkFaultStopsWithMessage();
+    void boundedDownloadStopsWithMessage_data();
+    void boundedDownloadStopsWithMessage();
+    void publisherKeyIsCheckedBeforeAnyDownload_data();
+    void publisherKeyIsCheckedBeforeAnyDownload();
+    void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
+    void partialInstallNamesTheComponentsAlreadyNew();
 
 private:
     // Runs the wizard from the welcome page to the download page (or its end).
@@ -429,7 +437,16 @@ void WizardTest::downloadsInComponentOrderWithProgress() {
     QVERIFY(!page.isVisible());
     QVERIFY(!Child<QTimer>(page, "Waiter")->isActive());
     QVERIFY(!Child<QPushButton>(page, "btnSetup")->isVisible());
-    QVERIFY(!QDir(site.InstallPath(QStringLiteral("UpdateFiles"))).exists());
+    // The clean-up deletes the downloads' names only: what an earlier run left under other names stays,
+    // and with it the folder.
+    const QStringList left =
+        QDir(site.InstallPath(QStringLiteral("UpdateFiles")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList expectedLeft =
+        staleUpdateFiles ? QStringList{QStringLiteral("notes.txt"), QStringLiteral("Upd_Main.exe.Xy12Ab")}
+                         : QStringList();
+    QCOMPARE(left, expectedLeft);
+    QCOMPARE(QFileInfo::exists(site.InstallPath(QStringLiteral("UpdateFiles"))), staleUpdateFiles);
     QVERIFY(seams.messages.isEmpty());
 }
 
@@ -564,7 +581,9 @@ void WizardTest::wholeUpdateIntoFolderWithBlanksOverStaleUpdateFiles() {
     QVERIFY(site.Read(Data) == UpdateSite::NewPayload(Data));
     QVERIFY(site.Read(QStringLiteral("Upd_Updater.exe")) == UpdateSite::NewPayload(Updr));
     QCOMPARE(site.Read(Updr), UpdateSite::OldPayload(Updr));
-    QVERIFY(!QDir(site.InstallPath(QStringLiteral("UpdateFiles"))).exists());
+    QCOMPARE(QDir(site.InstallPath(QStringLiteral("UpdateFiles")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("old folder")});
 
     QTest::mouseClick(Child<QPushButton>(Step4(), "Command1"), Qt::LeftButton);
     QCOMPARE(seams.startedPrograms,
@@ -679,6 +698,170 @@ void WizardTest::networkFaultStopsWithMessage() {
     QVERIFY(!LoadedPage(QStringLiteral("frmStep4")));
     QCOMPARE(site.Snapshot(), before);
     QVERIFY(!QDir(site.InstallPath(QStringLiteral("UpdateFiles"))).exists());
+}
+
+void WizardTest::boundedDownloadStopsWithMessage_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("fetched");
+    QTest::addColumn<QString>("text");
+    const QString main = QStringLiteral("/Quorlen/Update/KVO/Main.exe");
+    const QString data = QStringLiteral("/Quorlen/Update/KVO/Data.dll");
+    // Main.exe arrives whole first, then Data.dll passes the bound.
+    QTest::newRow("larger than the bound")
+        << QStringLiteral("large") << QStringList{main, data}
+        << QStringLiteral(
+               "下载更新文件Data.dll失败,文件超过了64 MB的大小上限,下载已经停止.服务器上的文件可能有误."
+               "您的程序没有任何改动.");
+    // Every file trickles; the first one is given up.
+    QTest::newRow("slower than the floor")
+        << QStringLiteral("slow") << QStringList{main}
+        << QStringLiteral("下载更新文件Main.exe失败,传输速度在60秒内平均低于每秒1 KB,下载已经停止."
+                          "请检查网络连接后重新运行更新程序.您的程序没有任何改动.");
+}
+
+void WizardTest::boundedDownloadStopsWithMessage() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, fetched);
+    QFETCH(QString, text);
+
+    // The server keeps the size to itself, so the bound is held on what arrives; the trickle sends a
+    // few hundred bytes a second.
+    FtpServer::Options options;
+    options.hideSize = true;
+    if (fault == QLatin1String("slow"))
+        options.bytesPerSecond = 256;
+    UpdateSite site(options);
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("0"));
+    site.Publish(Main, UpdateSite::NewPayload(Main));
+    if (fault == QLatin1String("large"))
+        QVERIFY(site.PublishSparse(Data, MaxReleaseFileSize + 1)); // the bound in force, one byte more
+    else
+        site.Publish(Data, UpdateSite::NewPayload(Data));
+    const QMap<QString, QByteArray> before = site.Snapshot();
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    QVERIFY(PageVisible(QStringLiteral("frmStep3")));
+    if (fault == QLatin1String("slow")) {
+        // The floor of the deployment, over a window short enough for a test.
+        auto* ftp = Child<kvo::inet::Inet>(Step3(), "FTP");
+        ftp->SetTransferFloor(MinTransferBytesPerSecond, 3);
+    }
+    RunDownloads(seams);
+
+    QCOMPARE(seams.endCount, 1);
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(seams.messages[0].text, text);
+    QCOMPARE(site.Ftp().RetrievedPaths(), fetched);
+    QVERIFY(!LoadedPage(QStringLiteral("frmStep4")));
+    QCOMPARE(site.Snapshot(), before);
+    QVERIFY(!QFileInfo::exists(site.InstallPath(QStringLiteral("UpdateFiles"))));
+}
+
+void WizardTest::publisherKeyIsCheckedBeforeAnyDownload_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("no key") << QString();
+    QTest::newRow("not a minisign key") << QStringLiteral("RWQnot-a-key");
+}
+
+void WizardTest::publisherKeyIsCheckedBeforeAnyDownload() {
+    QFETCH(QString, key);
+
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("1"));
+    for (const QString& c : {Main, Data, Updr})
+        site.Publish(c, UpdateSite::NewPayload(c));
+    site.WriteDeployment(key);
+    const QMap<QString, QByteArray> before = site.Snapshot();
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    QVERIFY(PageVisible(QStringLiteral("frmStep3")));
+    QVERIFY(seams.messages.isEmpty()); // the check page reads no key
+    QTest::mouseClick(Child<QPushButton>(Step3(), "btnSetup"), Qt::LeftButton);
+
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(
+        seams.messages[0].text,
+        QStringLiteral("部署设置中没有有效的发布者公钥(publisher_key),无法验证更新文件,因此没有下载任何更新."
+                       "您的程序没有任何改动."));
+    QCOMPARE(seams.endCount, 1);
+    QTest::qWait(200); // a transfer started anyway would show up at the server by now
+    QCOMPARE(site.Ftp().RetrievedPaths(), QStringList());
+    QVERIFY(!Child<QLabel>(Step3(), "Label3")->isVisible());
+    QCOMPARE(site.Snapshot(), before);
+    QVERIFY(!QFileInfo::exists(site.InstallPath(QStringLiteral("UpdateFiles"))));
+}
+
+void WizardTest::linkedUpdateFilesAndStagedNamesAreNeverFollowed() {
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("1"));
+    for (const QString& c : {Main, Data, Updr})
+        site.Publish(c, UpdateSite::NewPayload(c));
+    // UpdateFiles and a staged name point outside the install folder, at files under the names the
+    // wizard writes and deletes.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QStringList outsideNames{QStringLiteral("precious.txt"), QStringLiteral("Upd_Data.dll"),
+                                   QStringLiteral("Upd_Main.exe"), QStringLiteral("Upd_Updater.exe")};
+    for (const QString& name : outsideNames) {
+        QFile file(outside.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("outside: " + name.toUtf8());
+    }
+    QVERIFY(QFile::link(outside.path(), site.InstallPath(QStringLiteral("UpdateFiles"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("precious.txt")),
+                        site.InstallPath(QStringLiteral("Upd_Main.exe"))));
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    RunDownloads(seams);
+    QTRY_VERIFY_WITH_TIMEOUT(PageVisible(QStringLiteral("frmStep4")), FlowWaitMs);
+    QVERIFY2(seams.messages.isEmpty(), seams.messages.isEmpty() ? "" : qPrintable(seams.messages[0].text));
+
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), outsideNames);
+    for (const QString& name : outsideNames) {
+        QFile file(outside.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "outside: " + name.toUtf8());
+    }
+    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QVERIFY(site.Read(Data) == UpdateSite::NewPayload(Data));
+    QVERIFY(site.Read(QStringLiteral("Upd_Updater.exe")) == UpdateSite::NewPayload(Updr));
+    QVERIFY(!QFileInfo::exists(site.InstallPath(QStringLiteral("UpdateFiles"))));
+    QVERIFY(!QFileInfo(site.InstallPath(QStringLiteral("UpdateFiles"))).isSymLink());
+}
+
+void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    // Data.dll cannot be replaced: a folder stands under its name.
+    QFile::remove(site.InstallPath(Data));
+    QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
+    modCacher::UpdateMask = 3;
+    SeamRecorder seams;
+    frmStep4& page = Step4();
+
+    QVERIFY(!page.Installed());
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].text,
+             QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
+                            "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
+                            "请关闭正在运行的程序后重新运行更新程序."));
+    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QCOMPARE(seams.endCount, 1);
 }
 
 QTEST_MAIN(WizardTest)
