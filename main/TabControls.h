@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <limits>
 
 namespace kvo {
 
@@ -45,6 +46,8 @@ inline QLineEdit* NewSingleLineBox(QGroupBox* frame, const char* name) {
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(FillFrame(frame));
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The whole text, however long: QLineEdit would cut it at 32,767 characters.
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
 
