@@ -75,9 +75,26 @@ private:
     ui::PlainTextBox* Source() const { return main_->window->LookAlike()->Source(); }
     ui::PlainTextBox* Result() const { return main_->window->LookAlike()->Result(); }
     QPushButton* Button(const char* name) const { return main_->Find<QPushButton>(name); }
+    void PasteConvertAndCopy(const QString& text);
 
     std::unique_ptr<test::StartedMain> main_;
 };
+
+// The user clicks into Source (the prompt goes), pastes `text`, converts and copies: Source, Result and
+// the clipboard must hold the text and the library's answer for it exactly.
+void LookAlikeTabTest::PasteConvertAndCopy(const QString& text) {
+    QVERIFY(main_->Activate());
+    ui::SetClipboardText(text);
+    QTest::mouseClick(Source()->viewport(), Qt::LeftButton);
+    QCOMPARE(Source()->Text(), QString());
+    QTest::keyClick(Source(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Source()->Text(), text);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+    const QString converted = Changed(text);
+    QCOMPARE(Result()->Text(), converted);
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+    QCOMPARE(ui::ClipboardText(), converted);
+}
 
 void LookAlikeTabTest::init() {
     main_ = std::make_unique<test::StartedMain>();
@@ -231,19 +248,11 @@ void LookAlikeTabTest::copyPutsResultOnTheClipboardAndConfirms() {
 // exactly the converted text, every no-break space and the tab included.
 void LookAlikeTabTest::pastedTextGoesThroughConvertAndCopyExactly() {
     QVERIFY(RegisterData());
-    QVERIFY(main_->Activate());
     const QString pasted = QStringLiteral("我的\u00A0头发\t很长\u00A0\u00A0ok");
-    ui::SetClipboardText(pasted);
-    QTest::mouseClick(Source()->viewport(), Qt::LeftButton);
-    QCOMPARE(Source()->Text(), QString());
-    QTest::keyClick(Source(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(Source()->Text(), pasted);
-
-    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
-    const QString converted = Changed(pasted);
-    QCOMPARE(Result()->Text(), converted);
-    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
-    QCOMPARE(ui::ClipboardText(), converted);
+    PasteConvertAndCopy(pasted);
+    if (QTest::currentTestFailed())
+        return;
+    const QString converted = ui::ClipboardText();
     QCOMPARE(converted.count(QChar(0x00A0)), 3);
     QCOMPARE(converted.count(QLatin1Char('\t')), 1);
     QVERIFY(converted != pasted); // the Chinese characters did change
@@ -263,17 +272,7 @@ void LookAlikeTabTest::convertAndCopyKeepEveryCharacter_data() {
 void LookAlikeTabTest::convertAndCopyKeepEveryCharacter() {
     QFETCH(QString, source);
     QVERIFY(RegisterData());
-    // Pasted into Source, as a user would bring such a text in.
-    QVERIFY(main_->Activate());
-    ui::SetClipboardText(source);
-    QTest::mouseClick(Source()->viewport(), Qt::LeftButton);
-    QTest::keyClick(Source(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(Source()->Text(), source);
-    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
-    const QString converted = Changed(source);
-    QCOMPARE(Result()->Text(), converted);
-    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
-    QCOMPARE(ui::ClipboardText(), converted);
+    PasteConvertAndCopy(source);
 }
 
 void LookAlikeTabTest::typedTextIsConvertedExactly() {
