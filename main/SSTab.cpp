@@ -17,10 +17,15 @@ SSTab::SSTab(QWidget* parent) : QTabWidget(parent) {
         if (previous >= 0)
             emit Click(previous);
     });
-    // The focus moves on from the strip that holds it to another control of the window: the control it
-    // was held for has now lost it. Another window taking the focus gives it back here later.
+    // The focus moves on from the strip that holds it to a control of the window: to another control,
+    // and the control it was held for has now lost it; to that control itself, and nothing is held
+    // any more. Another window taking the focus gives it back here later.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (heldFocus_ && old == tabBar() && now && now != heldFocus_ && now->window() == window())
+        if (!heldFocus_ || old != tabBar() || !now || now->window() != window())
+            return;
+        if (now == heldFocus_)
+            heldFocus_.clear();
+        else
             ReleaseHeldFocus();
     });
 }
