@@ -30,7 +30,7 @@ QRadioButton* NewOption(QGroupBox* frame, const QString& name, const QString& ca
 
 } // namespace
 
-DecorationTab::DecorationTab(QWidget* tabPage, SSTab* panel, QWidget* firstTabPage, QPlainTextEdit* result,
+DecorationTab::DecorationTab(QWidget* tabPage, SSTab* panel, QWidget* firstTabPage, ui::PlainTextBox* result,
                              QObject* parent)
     : QObject(parent), panel_(panel), result_(result) {
     frame7_ = NewFrame(tabPage, "Frame7", QStringLiteral("请输入美化文字"), PanelRect(120, 480, 6135, 2055));
@@ -66,16 +66,16 @@ DecorationTab::DecorationTab(QWidget* tabPage, SSTab* panel, QWidget* firstTabPa
 void DecorationTab::Command128_Click() {
     for (int index = 0; index < templateOptions_.size(); ++index) {
         if (templateOptions_[index]->isChecked()) {
-            text6_->setPlainText(Decorate(index, text5_->toPlainText()));
+            text6_->SetText(Decorate(index, text5_->Text()));
             return;
         }
     }
     if (oa_->isChecked())
-        text6_->setPlainText(DecorateWithAll(text5_->toPlainText()));
+        text6_->SetText(DecorateWithAll(text5_->Text()));
 }
 
 void DecorationTab::Command131_Click() {
-    text5_->setPlainText(result_->toPlainText());
+    text5_->SetText(result_->Text());
     panel_->SetTab(DecorationTabIndex);
 }
 

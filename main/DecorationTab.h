@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/ui/PlainTextBox.h"
+
 #include <QList>
 #include <QObject>
 
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -19,11 +20,11 @@ class DecorationTab : public QObject {
     Q_OBJECT
 
 public:
-    DecorationTab(QWidget* tabPage, SSTab* panel, QWidget* firstTabPage, QPlainTextEdit* result,
+    DecorationTab(QWidget* tabPage, SSTab* panel, QWidget* firstTabPage, ui::PlainTextBox* result,
                   QObject* parent = nullptr);
 
-    QPlainTextEdit* Text5() const { return text5_; }
-    QPlainTextEdit* Text6() const { return text6_; }
+    ui::PlainTextBox* Text5() const { return text5_; }
+    ui::PlainTextBox* Text6() const { return text6_; }
     QPushButton* Command131() const { return command131_; }
 
     void Command128_Click();
@@ -31,11 +32,11 @@ public:
 
 private:
     SSTab* panel_;
-    QPlainTextEdit* result_;
+    ui::PlainTextBox* result_;
     QGroupBox* frame7_ = nullptr;
-    QPlainTextEdit* text5_ = nullptr;
+    ui::PlainTextBox* text5_ = nullptr;
     QGroupBox* frame8_ = nullptr;
-    QPlainTextEdit* text6_ = nullptr;
+    ui::PlainTextBox* text6_ = nullptr;
     QGroupBox* frame13_ = nullptr;
     QList<QRadioButton*> templateOptions_; // o1..o8
     QRadioButton* oa_ = nullptr;

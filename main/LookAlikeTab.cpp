@@ -32,7 +32,7 @@ QString FailureMessage(const ConverterClient& converter) {
 LookAlikeTab::LookAlikeTab(QWidget* tabPage, QObject* parent) : QObject(parent) {
     frame1_ = NewFrame(tabPage, "Frame1", QStringLiteral("输入文本"), PanelRect(120, 480, 6135, 2535));
     source_ = NewMultiLineBox(frame1_, "Source");
-    source_->setPlainText(SourcePlaceholder);
+    source_->SetText(SourcePlaceholder);
     frame2_ = NewFrame(tabPage, "Frame2", QStringLiteral("显示结果"), PanelRect(120, 3120, 6135, 2535));
     result_ = NewMultiLineBox(frame2_, "Result");
 
@@ -51,35 +51,35 @@ LookAlikeTab::LookAlikeTab(QWidget* tabPage, QObject* parent) : QObject(parent) 
 }
 
 void LookAlikeTab::Command1_Click() {
-    const std::optional<QString> converted = converter_.Change(source_->toPlainText());
+    const std::optional<QString> converted = converter_.Change(source_->Text());
     if (!converted) {
         // Result keeps its text; without an instance the next click tries to create one again.
         ui::MsgBox(FailureMessage(converter_), ui::MsgIcon::Exclamation, ui::MsgButtons::Ok,
                    QStringLiteral("出现错误"));
         return;
     }
-    result_->setPlainText(*converted);
+    result_->SetText(*converted);
 }
 
 void LookAlikeTab::Command2_Click() {
-    ui::SetClipboardText(result_->toPlainText());
+    ui::SetClipboardText(result_->Text());
     ui::MsgBox(QStringLiteral("已经将结果复制到剪切板了!"), ui::MsgIcon::Information, ui::MsgButtons::Ok,
                QStringLiteral("提示信息"));
 }
 
 void LookAlikeTab::Command3_Click() {
-    result_->setPlainText(QString());
-    source_->setPlainText(QString());
+    result_->SetText(QString());
+    source_->SetText(QString());
 }
 
 void LookAlikeTab::Source_GotFocus() {
-    if (source_->toPlainText() == SourcePlaceholder)
-        source_->setPlainText(QString());
+    if (source_->Text() == SourcePlaceholder)
+        source_->SetText(QString());
 }
 
 void LookAlikeTab::Source_LostFocus() {
-    if (source_->toPlainText().isEmpty())
-        source_->setPlainText(SourcePlaceholder);
+    if (source_->Text().isEmpty())
+        source_->SetText(SourcePlaceholder);
 }
 
 bool LookAlikeTab::eventFilter(QObject* watched, QEvent* event) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "main/ConverterClient.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QObject>
 #include <QString>
 
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace kvo {
@@ -22,8 +22,8 @@ public:
 
     explicit LookAlikeTab(QWidget* tabPage, QObject* parent = nullptr);
 
-    QPlainTextEdit* Source() const { return source_; }
-    QPlainTextEdit* Result() const { return result_; }
+    ui::PlainTextBox* Source() const { return source_; }
+    ui::PlainTextBox* Result() const { return result_; }
     QPushButton* Command1() const { return command1_; }
     QPushButton* Command2() const { return command2_; }
     QPushButton* Command3() const { return command3_; }
@@ -42,9 +42,9 @@ protected:
 
 private:
     QGroupBox* frame1_ = nullptr;
-    QPlainTextEdit* source_ = nullptr;
+    ui::PlainTextBox* source_ = nullptr;
     QGroupBox* frame2_ = nullptr;
-    QPlainTextEdit* result_ = nullptr;
+    ui::PlainTextBox* result_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
     QPushButton* command3_ = nullptr;

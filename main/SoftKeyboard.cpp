@@ -3,6 +3,7 @@
 #include "main/PanelLayout.h"
 #include "main/SSTab.h"
 #include "main/SymbolKeys.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/Twips.h"
 
 #include <QEvent>
@@ -216,9 +217,10 @@ void SoftKeyboard::Result_Click() {
 }
 
 void SoftKeyboard::Key_Click(const SymbolKey& key) {
-    // Replaces the selection, or inserts at the caret; the caret then follows the inserted text.
+    // Replaces the selection, or inserts at the caret; the caret then follows the inserted text. The
+    // line breaks that the selection leaves in place keep their kind.
     QTextCursor cursor = result_->textCursor();
-    cursor.insertText(key.Text());
+    ui::InsertExactText(cursor, key.Text());
     result_->setTextCursor(cursor);
 }
 
@@ -240,6 +242,12 @@ bool SoftKeyboard::eventFilter(QObject* watched, QEvent* event) {
         // Positions in twips relative to the frame; the frame holds the mouse from press to release,
         // so the release arrives here wherever the pointer is.
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A press on a control of the frame that does not take it (Label15, the free area of a key page)
+        // passes on to the frame; only a press on the frame itself, the first button down, starts a hold.
+        if (event->type() == QEvent::MouseButtonPress && mouse->buttons() == mouse->button())
+            frameHoldsMouse_ = keyboard_->childAt(mouse->position().toPoint()) == nullptr;
+        if (!frameHoldsMouse_)
+            return QObject::eventFilter(watched, event);
         const double x = mouse->position().x() * ui::TwipsPerPixel;
         const double y = mouse->position().y() * ui::TwipsPerPixel;
         const int button = VbButton(mouse->button());

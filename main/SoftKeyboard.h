@@ -58,6 +58,8 @@ private:
 
     bool autoHideKeyboard_ = false;
     KeyboardDrag drag_;
+    // Whether the mouse's buttons went down on the frame itself rather than on one of its controls.
+    bool frameHoldsMouse_ = false;
     // The frame's place in its container, in twips, so that drags add up without rounding.
     int left_ = 0;
     int top_ = 0;

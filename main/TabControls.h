@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/PlainTextBox.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <limits>
 
 namespace kvo {
 
@@ -25,9 +28,10 @@ inline QRect FillFrame(const QGroupBox* frame) {
     return frame->rect().adjusted(8, 20, -8, -8);
 }
 
-// A multi-line text box without scroll bars; the Tab key moves on to the next control.
-inline QPlainTextEdit* NewMultiLineBox(QGroupBox* frame, const char* name) {
-    auto* box = new QPlainTextEdit(frame);
+// A multi-line text box without scroll bars that keeps its text exactly; the Tab key moves on to the
+// next control.
+inline ui::PlainTextBox* NewMultiLineBox(QGroupBox* frame, const char* name) {
+    auto* box = new ui::PlainTextBox(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(FillFrame(frame));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,6 +46,8 @@ inline QLineEdit* NewSingleLineBox(QGroupBox* frame, const char* name) {
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(FillFrame(frame));
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The whole text, however long: QLineEdit would cut it at 32,767 characters.
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
 

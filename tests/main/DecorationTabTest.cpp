@@ -1,6 +1,9 @@
 // Tab 3, the decoration templates, and the button "符号美化" on tab 0 that carries Result over.
+#include "main/DecorationTemplates.h"
 #include "main/LookAlikeTab.h"
 #include "main/SSTab.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/PlainTextBox.h"
 #include "tests/main/ExpectedDesign.h"
 #include "tests/main/StartedMain.h"
 
@@ -29,9 +32,13 @@ private slots:
     void optionsFormOneGroup();
     void command131CarriesResultToTabThree_data();
     void command131CarriesResultToTabThree();
+    void everyCharacterSurvivesTheTab_data();
+    void everyCharacterSurvivesTheTab();
+    void pastedTextIsDecoratedExactly();
 
 private:
     QPlainTextEdit* Box(const char* name) const { return main_->Find<QPlainTextEdit>(name); }
+    ui::PlainTextBox* ExactBox(const char* name) const { return main_->Find<ui::PlainTextBox>(name); }
     QRadioButton* Option(const QString& name) const { return main_->window->findChild<QRadioButton*>(name); }
     void Decorate(const QString& option, const QString& text);
 
@@ -152,6 +159,46 @@ void DecorationTabTest::command131CarriesResultToTabThree() {
     QCOMPARE(Box("Text5")->toPlainText(), result);
     QCOMPARE(Box("Text6")->toPlainText(), decorated);
     QVERIFY(Option(QStringLiteral("o3"))->isChecked());
+}
+
+void DecorationTabTest::everyCharacterSurvivesTheTab_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no-break spaces and tabs") << QStringLiteral("\u00A0a\tb\u00A0");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
+    QTest::newRow("CR LF and CR") << QStringLiteral("a\r\nb\rc");
+}
+
+// "符号美化" carries Result over, and "马上美化" and "都试一试!" decorate it, keeping every character.
+void DecorationTabTest::everyCharacterSurvivesTheTab() {
+    QFETCH(QString, text);
+    ExactBox("Result")->SetText(text);
+    QTest::mouseClick(main_->Find<QPushButton>("Command131"), Qt::LeftButton);
+    QCOMPARE(main_->window->Panel()->Tab(), 3);
+    QCOMPARE(ExactBox("Text5")->Text(), text);
+
+    QTest::mouseClick(Option(QStringLiteral("o6")), Qt::LeftButton);
+    QTest::mouseClick(main_->Find<QPushButton>("Command128"), Qt::LeftButton);
+    QCOMPARE(ExactBox("Text6")->Text(), QStringLiteral("\u2593") + text + QStringLiteral("\u2593"));
+
+    QTest::mouseClick(Option(QStringLiteral("oa")), Qt::LeftButton);
+    QTest::mouseClick(main_->Find<QPushButton>("Command128"), Qt::LeftButton);
+    const QString all = ExactBox("Text6")->Text();
+    QCOMPARE(all, DecorateWithAll(text));
+    // The forms stand apart by CR LF CR LF, as written.
+    QCOMPARE(all.count(QStringLiteral("\r\n\r\n")), 7 + text.count(QStringLiteral("\r\n\r\n")));
+}
+
+void DecorationTabTest::pastedTextIsDecoratedExactly() {
+    main_->window->Panel()->SetTab(3);
+    QVERIFY(main_->Activate());
+    const QString pasted = QStringLiteral("QQ\u00A0签名\t~");
+    ui::SetClipboardText(pasted);
+    QTest::mouseClick(ExactBox("Text5")->viewport(), Qt::LeftButton);
+    QTest::keyClick(ExactBox("Text5"), Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(Option(QStringLiteral("o1")), Qt::LeftButton);
+    QTest::mouseClick(main_->Find<QPushButton>("Command128"), Qt::LeftButton);
+    QCOMPARE(ExactBox("Text6")->Text(), kvo::Decorate(0, pasted));
 }
 
 QTEST_MAIN(DecorationTabTest)

@@ -64,16 +64,37 @@ private slots:
     void clearEmptiesBothBoxesWithoutThePrompt();
     void copyPutsResultOnTheClipboardAndConfirms_data();
     void copyPutsResultOnTheClipboardAndConfirms();
+    void pastedTextGoesThroughConvertAndCopyExactly();
+    void convertAndCopyKeepEveryCharacter_data();
+    void convertAndCopyKeepEveryCharacter();
+    void typedTextIsConvertedExactly();
     void missingLibraryIsReportedAndTheNextClickRetries();
     void closingTheWindowReleasesTheInstance();
 
 private:
-    QPlainTextEdit* Source() const { return main_->window->LookAlike()->Source(); }
-    QPlainTextEdit* Result() const { return main_->window->LookAlike()->Result(); }
+    ui::PlainTextBox* Source() const { return main_->window->LookAlike()->Source(); }
+    ui::PlainTextBox* Result() const { return main_->window->LookAlike()->Result(); }
     QPushButton* Button(const char* name) const { return main_->Find<QPushButton>(name); }
+    void PasteConvertAndCopy(const QString& text);
 
     std::unique_ptr<test::StartedMain> main_;
 };
+
+// The user clicks into Source (the prompt goes), pastes `text`, converts and copies: Source, Result and
+// the clipboard must hold the text and the library's answer for it exactly.
+void LookAlikeTabTest::PasteConvertAndCopy(const QString& text) {
+    QVERIFY(main_->Activate());
+    ui::SetClipboardText(text);
+    QTest::mouseClick(Source()->viewport(), Qt::LeftButton);
+    QCOMPARE(Source()->Text(), QString());
+    QTest::keyClick(Source(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Source()->Text(), text);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+    const QString converted = Changed(text);
+    QCOMPARE(Result()->Text(), converted);
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+    QCOMPARE(ui::ClipboardText(), converted);
+}
 
 void LookAlikeTabTest::init() {
     main_ = std::make_unique<test::StartedMain>();
@@ -221,6 +242,57 @@ void LookAlikeTabTest::copyPutsResultOnTheClipboardAndConfirms() {
     QCOMPARE(call.icon, ui::MsgIcon::Information);
     QCOMPARE(call.buttons, ui::MsgButtons::Ok);
     QCOMPARE(call.title, QStringLiteral("提示信息"));
+}
+
+// A user pastes text with no-break spaces and a tab, converts and copies: the clipboard then holds
+// exactly the converted text, every no-break space and the tab included.
+void LookAlikeTabTest::pastedTextGoesThroughConvertAndCopyExactly() {
+    QVERIFY(RegisterData());
+    const QString pasted = QStringLiteral("我的\u00A0头发\t很长\u00A0\u00A0ok");
+    PasteConvertAndCopy(pasted);
+    if (QTest::currentTestFailed())
+        return;
+    const QString converted = ui::ClipboardText();
+    QCOMPARE(converted.count(QChar(0x00A0)), 3);
+    QCOMPARE(converted.count(QLatin1Char('\t')), 1);
+    QVERIFY(converted != pasted); // the Chinese characters did change
+    QCOMPARE(main_->seams.messages.size(), 1);
+}
+
+void LookAlikeTabTest::convertAndCopyKeepEveryCharacter_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("line separator") << QStringLiteral("头\u2028发");
+    QTest::newRow("paragraph separator") << QStringLiteral("头\u2029发");
+    QTest::newRow("CR LF") << QStringLiteral("头\r\n发\r\n");
+    QTest::newRow("lone CR") << QStringLiteral("头\r发");
+    QTest::newRow("tabs and no-break spaces") << QStringLiteral("\t头\u00A0发\t");
+    QTest::newRow("all of them") << QStringLiteral("我\u00A0的\t头\u2028发\u2029很\r\n长\n");
+}
+
+void LookAlikeTabTest::convertAndCopyKeepEveryCharacter() {
+    QFETCH(QString, source);
+    QVERIFY(RegisterData());
+    PasteConvertAndCopy(source);
+}
+
+void LookAlikeTabTest::typedTextIsConvertedExactly() {
+    QVERIFY(RegisterData());
+    QVERIFY(main_->Activate());
+    QTest::mouseClick(Source()->viewport(), Qt::LeftButton);
+    // Characters beyond Latin-1 arrive as the text of a key event, as from an input method.
+    const auto type = [this](const QString& text) {
+        for (const QChar character : text)
+            QTest::sendKeyEvent(QTest::Click, Source(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+    };
+    type(QStringLiteral("头"));
+    QTest::keyClicks(Source(), QStringLiteral("\u00A0"));
+    type(QStringLiteral("发\u2028"));
+    QTest::keyClick(Source(), Qt::Key_Return);
+    type(QStringLiteral("长"));
+    const QString typed = QStringLiteral("头\u00A0发\u2028\n长");
+    QCOMPARE(Source()->Text(), typed);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+    QCOMPARE(Result()->Text(), Changed(typed));
 }
 
 void LookAlikeTabTest::missingLibraryIsReportedAndTheNextClickRetries() {

@@ -1,19 +1,42 @@
 // The main window as started: its frame, picture, tabs and menus, the start-up setting, the tab items,
 // the exit item and closing the window.
+#include "main/LookAlikeTab.h"
 #include "main/SSTab.h"
 #include "main/frmMain.h"
 #include "main/modVerConfig.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/Twips.h"
 #include "tests/main/StartedMain.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
 
 using namespace kvo;
+
+namespace {
+
+const QString Placeholder = QStringLiteral("请在这里输入您要转换的文字,单击转换键便可进行转换了!");
+
+// Picks an item of the menu "程序" with the mouse, as a user does.
+void ChooseFromProgramMenu(frmMain& window, QAction* item) {
+    QMenu* menu = window.i0();
+    QTest::mouseClick(window.menuBar(), Qt::LeftButton, {},
+                      window.menuBar()->actionGeometry(menu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+bool FocusIsOn(const QWidget* page) {
+    return page->isAncestorOf(QApplication::focusWidget());
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -27,6 +50,8 @@ private slots:
     void menusHoldEveryItem();
     void tabItemsSetTheTab_data();
     void tabItemsSetTheTab();
+    void tabItemsLeaveSourcesPromptAsItIs();
+    void tabItemsDoNotMoveTheFocusIntoThePage();
     void contactItemDoesNothing();
     void exitAsksAndEndsOnlyOnOk_data();
     void exitAsksAndEndsOnlyOnOk();
@@ -158,6 +183,60 @@ void MainWindowTest::tabItemsSetTheTab() {
     action->trigger();
     QCOMPARE(main.window->Panel()->Tab(), tab);
     QCOMPARE(main.seams.endCount, 0);
+}
+
+// The user has clicked into Source, which took the prompt away, and goes to other tabs by the menu and
+// back: the prompt stays away, as the focus never left Source, until the user moves on to a control.
+void MainWindowTest::tabItemsLeaveSourcesPromptAsItIs() {
+    test::StartedMain main;
+    QVERIFY(main.Activate());
+    ui::PlainTextBox* source = main.window->LookAlike()->Source();
+    QTest::mouseClick(source->viewport(), Qt::LeftButton);
+    QVERIFY(source->hasFocus());
+    QCOMPARE(source->Text(), QString());
+
+    const std::pair<QAction*, int> items[] = {
+        {main.window->m1(), 1}, {main.window->m3(), 3}, {main.window->m2(), 2}, {main.window->m0(), 0}};
+    for (const auto& [item, tab] : items) {
+        ChooseFromProgramMenu(*main.window, item);
+        QCOMPARE(main.window->Panel()->Tab(), tab);
+        QCOMPARE(source->Text(), QString());
+        if (tab != 0)
+            QVERIFY(!FocusIsOn(main.window->TabPage(tab)));
+    }
+    QVERIFY(source->hasFocus());
+
+    // Now the user goes to tab 2 and clicks into its input box: Source has lost the focus.
+    ChooseFromProgramMenu(*main.window, main.window->m2());
+    QCOMPARE(source->Text(), QString());
+    QTest::mouseClick(main.Find<QLineEdit>("Text3"), Qt::LeftButton);
+    QVERIFY(main.Find<QLineEdit>("Text3")->hasFocus());
+    QCOMPARE(source->Text(), Placeholder);
+    QVERIFY(main.seams.messages.isEmpty());
+}
+
+// The focus is in another tab's box: the menu shows tab 0 without entering Source, whose prompt stays.
+void MainWindowTest::tabItemsDoNotMoveTheFocusIntoThePage() {
+    test::StartedMain main;
+    QVERIFY(main.Activate());
+    ui::PlainTextBox* source = main.window->LookAlike()->Source();
+    auto* text1 = main.Find<QLineEdit>("Text1");
+    ChooseFromProgramMenu(*main.window, main.window->m1());
+    QVERIFY(!FocusIsOn(main.window->TabPage(1)));
+    QTest::mouseClick(text1, Qt::LeftButton);
+    QVERIFY(text1->hasFocus());
+
+    ChooseFromProgramMenu(*main.window, main.window->m0());
+    QCOMPARE(main.window->Panel()->Tab(), 0);
+    QVERIFY(!FocusIsOn(main.window->TabPage(0)));
+    QCOMPARE(source->Text(), Placeholder);
+    ChooseFromProgramMenu(*main.window, main.window->m3());
+    QCOMPARE(source->Text(), Placeholder);
+    QVERIFY(!FocusIsOn(main.window->TabPage(3)));
+    // Back on its own tab, the box has the focus again.
+    ChooseFromProgramMenu(*main.window, main.window->m1());
+    QVERIFY(text1->hasFocus());
+    QCOMPARE(source->Text(), Placeholder);
 }
 
 void MainWindowTest::contactItemDoesNothing() {

@@ -1,5 +1,5 @@
 // Tabs 1 and 2, simplified to traditional and back: their controls, convert, copy without a message,
-// clear, and a mapping that fails.
+// clear, a mapping that fails, and texts longer than a line edit holds by default.
 #include "main/SSTab.h"
 #include "platform/codepage/LCMapString.h"
 #include "platform/ui/Clipboard.h"
@@ -49,6 +49,9 @@ private slots:
     void clearEmptiesOutputThenInput_data();
     void clearEmptiesOutputThenInput();
     void failingMappingGivesSpaces();
+    void longTextsAreTakenWhole_data();
+    void longTextsAreTakenWhole();
+    void failingMappingOfALongTextGivesAllItsSpaces();
 
 private:
     QLineEdit* Box(const char* name) const { return main_->Find<QLineEdit>(name); }
@@ -192,6 +195,51 @@ void ScriptTabsTest::failingMappingGivesSpaces() {
     QTest::mouseClick(Button("Command125"), Qt::LeftButton);
     QCOMPARE(Box("Text4")->text(), QStringLiteral("   "));
     QVERIFY(main_->seams.messages.isEmpty());
+}
+
+// Far beyond the 32,767 characters that a line edit takes by default.
+constexpr int LongTextRepeats = 25000;
+
+void ScriptTabsTest::longTextsAreTakenWhole_data() {
+    QTest::addColumn<ScriptTabNames>("names");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("to traditional") << ToTraditionalTab << QStringLiteral("头发 ").repeated(LongTextRepeats)
+                                    << QStringLiteral("頭髮 ").repeated(LongTextRepeats);
+    QTest::newRow("to simplified") << ToSimplifiedTab << QStringLiteral("頭髮 ").repeated(LongTextRepeats)
+                                   << QStringLiteral("头发 ").repeated(LongTextRepeats);
+}
+
+// A long text pasted into the input box goes through the conversion and the copy whole.
+void ScriptTabsTest::longTextsAreTakenWhole() {
+    QFETCH(ScriptTabNames, names);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    main_->window->Panel()->setCurrentIndex(names.tab);
+    QVERIFY(main_->Activate());
+    ui::SetClipboardText(input);
+    QTest::mouseClick(Box(names.input), Qt::LeftButton);
+    QTest::keyClick(Box(names.input), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Box(names.input)->text().size(), input.size());
+    QCOMPARE(Box(names.input)->text(), input);
+    QTest::mouseClick(Button(names.convert), Qt::LeftButton);
+    QCOMPARE(Box(names.output)->text().size(), output.size());
+    QCOMPARE(Box(names.output)->text(), output);
+    ui::SetClipboardText(QString());
+    QTest::mouseClick(Button(names.copy), Qt::LeftButton);
+    QCOMPARE(ui::ClipboardText(), output);
+}
+
+// A failed mapping leaves every byte of the buffer a space: one for each byte of the input's ANSI form.
+void ScriptTabsTest::failingMappingOfALongTextGivesAllItsSpaces() {
+    QTemporaryDir noDictionaries;
+    QVERIFY(noDictionaries.isValid());
+    codepage::SetDictionaryFolderForTesting(noDictionaries.path());
+    const QString input = QStringLiteral("头发a").repeated(LongTextRepeats); // 5 bytes each
+    Box("Text1")->setText(input);
+    QCOMPARE(Box("Text1")->text(), input);
+    QTest::mouseClick(Button("Command122"), Qt::LeftButton);
+    QCOMPARE(Box("Text2")->text(), QString(5 * LongTextRepeats, QLatin1Char(' ')));
 }
 
 QTEST_MAIN(ScriptTabsTest)

@@ -39,6 +39,7 @@ private slots:
     void frameAndControlsHaveTheirDesign();
     void everyKeyTypesItsTextFromItsPlace();
     void keysReplaceTheSelectionAndKeepTheCaret();
+    void keysKeepTheBreaksAroundTheSelection();
     void specialKeys_data();
     void specialKeys();
     void visibilityAndPin_data();
@@ -49,6 +50,8 @@ private slots:
     void otherButtonsDoNotMove_data();
     void otherButtonsDoNotMove();
     void releaseFarOutsideTheWindowMovesOutOfView();
+    void dragFromAControlOfTheFrameDoesNotMove_data();
+    void dragFromAControlOfTheFrameDoesNotMove();
     void switchingMainTabsKeepsTheKeyboard();
     void everySymbolHasAGlyphInAnInstalledFont();
 
@@ -155,6 +158,20 @@ void SoftKeyboardTest::keysReplaceTheSelectionAndKeepTheCaret() {
     QVERIFY(!Result()->textCursor().hasSelection());
     QTest::mouseClick(Button(QStringLiteral("Command98")), Qt::LeftButton); // ☆
     QCOMPARE(Result()->toPlainText(), QStringLiteral("a★☆c"));
+    QCOMPARE(Result()->textCursor().position(), 3);
+}
+
+// A key over a selection that runs from the start of a line into the next: the breaks outside the
+// selection keep their kind, and Result reads back exactly.
+void SoftKeyboardTest::keysKeepTheBreaksAroundTheSelection() {
+    Do(QStringLiteral("show"));
+    main_->window->LookAlike()->Result()->SetText(QStringLiteral("a\u2029b\u00A0c\r\nd\u2029e"));
+    QTextCursor cursor = Result()->textCursor();
+    cursor.setPosition(2); // the start of "b c"
+    cursor.setPosition(7, QTextCursor::KeepAnchor); // into "d", across the CR LF
+    Result()->setTextCursor(cursor);
+    QTest::mouseClick(Button(QStringLiteral("Command99")), Qt::LeftButton); // ★
+    QCOMPARE(main_->window->LookAlike()->Result()->Text(), QStringLiteral("a\u2029★\u2029e"));
     QCOMPARE(Result()->textCursor().position(), 3);
 }
 
@@ -267,6 +284,43 @@ void SoftKeyboardTest::releaseFarOutsideTheWindowMovesOutOfView() {
     Do(QStringLiteral("close"));
     Do(QStringLiteral("show"));
     QCOMPARE(Keyboard()->geometry(), moved);
+}
+
+void SoftKeyboardTest::dragFromAControlOfTheFrameDoesNotMove_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Label15") << QStringLiteral("Label15");
+    QTest::newRow("free area of a key page") << QStringLiteral("page");
+}
+
+// Only the frame itself is a handle: a press on the hint label, or between the keys of a page, passes
+// on to the frame but starts no drag.
+void SoftKeyboardTest::dragFromAControlOfTheFrameDoesNotMove() {
+    QFETCH(QString, control);
+    Do(QStringLiteral("show"));
+    QWidget* target = nullptr;
+    QPoint press;
+    if (control == QStringLiteral("Label15")) {
+        target = Keyboard()->findChild<QLabel*>(QStringLiteral("Label15"));
+        press = target->geometry().center();
+    } else {
+        auto* keyTabs = Keyboard()->findChild<SSTab*>(QStringLiteral("SSTab2"));
+        target = keyTabs->currentWidget();
+        // Between the first two keys of the first row: 540 twips from the page's left, 150 from its top.
+        press = target->mapTo(Keyboard(), QPoint(36, 10));
+    }
+    QCOMPARE(Keyboard()->childAt(press), target);
+    const QRect before = Keyboard()->geometry();
+    QTest::mousePress(Keyboard(), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(Keyboard(), Qt::LeftButton, {}, press + QPoint(20, 10));
+    QCOMPARE(Keyboard()->geometry(), before);
+    QTest::mousePress(Keyboard(), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(Keyboard(), Qt::LeftButton, {}, press + QPoint(-300, 200));
+    QCOMPARE(Keyboard()->geometry(), before);
+
+    // The frame itself still drags afterwards.
+    QTest::mousePress(Keyboard(), Qt::LeftButton, {}, QPoint(12, 195));
+    QTest::mouseRelease(Keyboard(), Qt::LeftButton, {}, QPoint(32, 205));
+    QCOMPARE(Keyboard()->geometry(), before.translated(20, 10));
 }
 
 void SoftKeyboardTest::switchingMainTabsKeepsTheKeyboard() {
