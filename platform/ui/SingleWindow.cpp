@@ -13,6 +13,13 @@ QMargins FrameMargins(const QWidget* window) {
     return handle ? handle->frameMargins() : QMargins();
 }
 
+// The events that come once a window is on the screen: the window manager has framed it by the time it
+// is painted, activated, or moved by its frame.
+bool MayFollowTheFrame(QEvent::Type type) {
+    return type == QEvent::Paint || type == QEvent::WindowActivate || type == QEvent::Move ||
+           type == QEvent::Resize;
+}
+
 // Centres a window at its first show, and once more when the window system then reports the frame it
 // has put around the window. The show event reaches a filter before the window's own handler, while
 // the window is still invisible, so the first move is never seen.
@@ -28,8 +35,8 @@ public:
         if (event->type() == QEvent::Show && !shown_) {
             shown_ = true;
             Centre(FrameMargins(window_));
-        } else if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-            // A frame put around the window moves its client area; the user has not touched it yet.
+        } else if (shown_ && MayFollowTheFrame(event->type())) {
+            // The window manager has put its frame around the window; the user has not moved it yet.
             if (const QMargins frame = FrameMargins(window_); frame != usedFrame_)
                 Centre(frame);
         }

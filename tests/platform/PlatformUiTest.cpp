@@ -62,8 +62,9 @@ private slots:
         QVERIFY(qAbs(frameRect.center().y() - available.center().y()) <= 1);
     }
 
-    // A real window, shown as a program shows it: its frame, as the window system reports it, stands in
-    // the centre of the screen's free area, and a later show leaves it where it has been moved.
+    // A real window, shown as a program shows it: its frame, as the window system reports it, comes to
+    // stand in the centre of the screen's free area (under a window manager once the frame is known),
+    // and a later show leaves the window where it has been moved.
     void aWindowIsCentredByItsFrameWhenFirstShown() {
         QWidget window;
         window.resize(331, 235);
@@ -71,19 +72,26 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect available = window.screen()->availableGeometry();
-        const QMargins frame = window.windowHandle()->frameMargins();
-        QCOMPARE(window.frameGeometry(), QRect(window.geometry()).marginsAdded(frame));
-        QVERIFY2(qAbs(window.frameGeometry().center().x() - available.center().x()) <= 1,
-                 qPrintable(QStringLiteral("frame %1,%2")
-                                .arg(window.frameGeometry().x())
-                                .arg(window.frameGeometry().y())));
-        QVERIFY(qAbs(window.frameGeometry().center().y() - available.center().y()) <= 1);
+        const auto frameCentred = [&] {
+            const QRect frame = window.frameGeometry();
+            return frame == window.geometry().marginsAdded(window.windowHandle()->frameMargins()) &&
+                   qAbs(frame.center().x() - available.center().x()) <= 1 &&
+                   qAbs(frame.center().y() - available.center().y()) <= 1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(frameCentred(),
+                                  qPrintable(QStringLiteral("frame at %1,%2, %3 x %4")
+                                                 .arg(window.frameGeometry().x())
+                                                 .arg(window.frameGeometry().y())
+                                                 .arg(window.frameGeometry().width())
+                                                 .arg(window.frameGeometry().height())),
+                                  5000);
 
         window.hide();
-        window.move(available.topLeft() + QPoint(10, 20));
+        const QPoint moved = available.topLeft() + QPoint(10, 20);
+        window.move(moved);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.pos(), available.topLeft() + QPoint(10, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(window.pos(), moved, 5000);
     }
 
     // A real message box raised by a window stands over that window, not over another one.
