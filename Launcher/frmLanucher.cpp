@@ -1,6 +1,7 @@
 #include "Launcher/frmLanucher.h"
 
 #include "Launcher/UpdaterSwap.h"
+#include "platform/ui/FitText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Process.h"
 #include "platform/ui/Twips.h"
@@ -23,6 +24,7 @@ frmLanucher::frmLanucher(QWidget* parent)
     Label1 = new QLabel(QStringLiteral("Quorlen Product Restart Launcher  Powered By Quorlen"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(ui::TwipsRect(120, 240, 3510, 255));
+    ui::FitLabelFont(Label1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

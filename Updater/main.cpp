@@ -2,12 +2,14 @@
 #include "Updater/UpdateInstaller.h"
 #include "Updater/frmStep1.h"
 #include "platform/ui/Process.h"
+#include "platform/ui/Translations.h"
 
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char* argv[]) {
     auto app = std::make_unique<QApplication>(argc, argv);
+    kvo::ui::LoadChineseTranslations();
     // The wizard ends by its own ways out (and a page's close box), never because its last visible
     // page was hidden for the next one.
     app->setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/PlainTextBox.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
+#include <QtMath>
 #include <limits>
 
 namespace kvo {
@@ -40,12 +43,33 @@ inline ui::PlainTextBox* NewMultiLineBox(QGroupBox* frame, const char* name) {
     return box;
 }
 
+// The space between a multi-line box's border and its text, QTextDocument's default margin.
+constexpr int TextBoxMargin = 4;
+
+// How far a line edit lifts a line of Chinese text: it aligns its line to its own font's ascent, and
+// characters from a taller fallback font rise above it by the difference.
+inline int ChineseLineLift(const QFont& font) {
+    QTextLayout layout(QStringLiteral("汉"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return qMax(0, qCeil(line.ascent()) - QFontMetrics(font).ascent());
+}
+
+// A single-line box drawn tall shows its line at the top, where a multi-line box shows its first line:
+// as far from the border as the document margin, not touching it. (A line edit keeps a margin of its
+// own of 1 pixel above its line and 2 beside it.)
+inline void PlaceLineAtTop(QLineEdit* box) {
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->setTextMargins(TextBoxMargin - 2, TextBoxMargin - 1 + ChineseLineLift(box->font()), 0, 0);
+}
+
 // A single-line text box drawn as tall as its frame, its line at the top.
 inline QLineEdit* NewSingleLineBox(QGroupBox* frame, const char* name) {
     auto* box = new QLineEdit(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(FillFrame(frame));
-    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceLineAtTop(box);
     // The whole text, however long: QLineEdit would cut it at 32,767 characters.
     box->setMaxLength(std::numeric_limits<int>::max());
     return box;

@@ -217,7 +217,7 @@ bool UpdateTab::StartUpdaterAndEnd() {
     const QString updater = ui::InstallPath(UpdaterExe);
     if (!ui::StartProgram(updater)) {
         // Ending now would leave the user with neither the converter nor the update.
-        ui::MsgBox(QStringLiteral("无法启动更新程序 Updater.exe,请确认它在本软件的安装文件夹中。"),
+        ui::MsgBox(QStringLiteral("无法启动更新程序Updater.exe,请确认它在本软件的安装文件夹中."),
                    ui::MsgIcon::Exclamation, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
         return false;
     }

@@ -1,11 +1,11 @@
 #include "main/frmADs.h"
 
+#include "platform/ui/FitText.h"
 #include "platform/ui/Twips.h"
 #include "shared/Deployment.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -35,17 +35,6 @@ void DisableSandboxWhenRoot() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             flags.isEmpty() ? QByteArray("--no-sandbox") : flags + " --no-sandbox");
 #endif
-}
-
-// The designed box was made for a 9-point system font with tight lines; fonts with taller lines get a
-// smaller size until the whole text fits, so nothing of it is cut off.
-void FitTextToBox(QLabel* label) {
-    QFont font = label->font();
-    int pixels = QFontInfo(font).pixelSize();
-    while (pixels > 8 && label->heightForWidth(label->width()) > label->height()) {
-        font.setPixelSize(--pixels);
-        label->setFont(font);
-    }
 }
 
 QString RandomToken() {
@@ -108,7 +97,7 @@ frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     label1_->setText(
         u"Vexlo文字转换工具是一款受到众多网友欢迎的软件.为了完善和继续开发我们的软件,希望您能点击下面的广告来支持赞助我们!我们将会免费带给你更好的软件!"_qs);
     label1_->setGeometry(TwipsRect(120, 120, 3375, 735));
-    FitTextToBox(label1_);
+    ui::FitLabelFont(label1_); // designed for a 9-point font with tight lines
 
     ad_ = new QWebEngineView(this);
     ad_->setObjectName(QStringLiteral("AD"));

@@ -19,6 +19,17 @@ const QString DialogTitle = QStringLiteral("选择SKP文件");
 const QString DialogFilter = QStringLiteral("皮肤文件(*.skp)");
 const QString DialogDefaultExtension = QStringLiteral(".skp");
 
+// The controls inside the frame stand where the design puts them, just below the frame's top edge, so
+// the frame draws its caption on its top border, in the top line of the frame, and its border through
+// the middle of the caption: neither crosses the path box or "浏览".
+void DrawCaptionOnTopBorder(QGroupBox* frame) {
+    const int captionMiddle = frame->fontMetrics().height() / 2;
+    frame->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+                       " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }")
+            .arg(captionMiddle));
+}
+
 } // namespace
 
 bool IsSkinPackagePath(const QString& path) {
@@ -34,6 +45,7 @@ frmImport::frmImport() {
     frame1_ = new QGroupBox(QStringLiteral("请指定一个SKP文件"), this);
     frame1_->setObjectName(QStringLiteral("Frame1"));
     frame1_->setGeometry(TwipsRect(120, 120, 5535, 855));
+    DrawCaptionOnTopBorder(frame1_);
 
     // Places inside the frame are measured from the frame's top-left corner.
     label1_ = new QLabel(QStringLiteral("路径:"), frame1_);
@@ -71,7 +83,7 @@ void frmImport::Command1_Click() {
 void frmImport::Command2_Click() {
     if (!IsSkinPackagePath(text1_->text()))
         ui::MsgBox(QStringLiteral("您选择的不是一个合法的SKP皮肤包文件"), ui::MsgIcon::Information,
-                   ui::MsgButtons::Ok, QStringLiteral("提示信息"));
+                   ui::MsgButtons::Ok, QStringLiteral("提示信息"), this);
 }
 
 void frmImport::Command3_Click() {

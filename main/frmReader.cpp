@@ -1,5 +1,6 @@
 #include "main/frmReader.h"
 
+#include "platform/codepage/AnsiCodePage.h"
 #include "platform/ui/Twips.h"
 
 #include <QCloseEvent>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 
 // Resources of a static library are registered by name, outside any namespace.
 static void InitReaderResources() {
@@ -28,9 +28,10 @@ QString frmReader::BuiltInText() {
     QFile resource(QStringLiteral(":/reader/signatures.txt"));
     if (!resource.open(QIODevice::ReadOnly))
         return {};
-    // The collection is kept in the system code page of its users, 936 (GBK), with CR LF line ends.
-    QStringDecoder cp936("windows-936-2000");
-    QString text = cp936(resource.readAll());
+    // The collection is kept in the system code page of its users, 936 (GBK), with CR LF line ends. It
+    // is shown as that code page reads it: control characters stay in the text, and a lead byte without
+    // a valid second byte reads as "?".
+    QString text = codepage::FromAnsi(resource.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }

@@ -130,9 +130,9 @@ bool frmSkinSel::Form_Load() {
     if (!files) {
         list_->clear();
         MsgBox(QStringLiteral("没有找到皮肤目录!可能是您的程序文件夹下Skin目录被删除!请手动创建!"),
-               MsgIcon::Information, MsgButtons::Ok, QStringLiteral("出现错误"));
+               MsgIcon::Information, MsgButtons::Ok, QStringLiteral("出现错误"), this);
         MsgBox(QStringLiteral("?*程序出现严重错误,即将关闭错误的会话!"), MsgIcon::Exclamation, MsgButtons::Ok,
-               QStringLiteral("Error"));
+               QStringLiteral("Error"), this);
         Unload();
         return false;
     }
@@ -168,7 +168,7 @@ void frmSkinSel::List_Click() {
 void frmSkinSel::Command1_Click() {
     if (LoadSelectedIntoMainWindow())
         MsgBox(QStringLiteral("已经成功更新皮肤"), MsgIcon::Information, MsgButtons::Ok,
-               QStringLiteral("消息"));
+               QStringLiteral("消息"), this);
 }
 
 void frmSkinSel::Command2_Click() {
@@ -177,7 +177,8 @@ void frmSkinSel::Command2_Click() {
         return;
     settings::SaveSetting(SettingsApp, SkinSection, SkinEnableKey, QStringLiteral("1"));
     settings::SaveSetting(SettingsApp, SkinSection, SkinPictureKey, *path);
-    MsgBox(QStringLiteral("已经成功更新皮肤"), MsgIcon::Information, MsgButtons::Ok, QStringLiteral("消息"));
+    MsgBox(QStringLiteral("已经成功更新皮肤"), MsgIcon::Information, MsgButtons::Ok, QStringLiteral("消息"),
+           this);
     Unload();
 }
 
@@ -185,7 +186,7 @@ void frmSkinSel::Command3_Click() {
     const QString address = skins::SkinPageUrl(Deployment::Load().skinDownloadHost);
     if (address.isEmpty() || !ui::OpenWebAddress(address))
         MsgBox(QStringLiteral("无法打开皮肤下载页面!"), MsgIcon::Exclamation, MsgButtons::Ok,
-               QStringLiteral("出现错误"));
+               QStringLiteral("出现错误"), this);
 }
 
 void frmSkinSel::Command4_Click() {
@@ -203,17 +204,18 @@ std::optional<QString> frmSkinSel::LoadSelectedIntoMainWindow() {
     const std::optional<QString> name = SelectedSkin();
     if (!name) {
         MsgBox(QStringLiteral("请先选择一个皮肤"), MsgIcon::Information, MsgButtons::Ok,
-               QStringLiteral("提示信息"));
+               QStringLiteral("提示信息"), this);
         return std::nullopt;
     }
     const QString path = skins::PicturePath(*name);
     if (!SkinEnabled) {
         MsgBox(QStringLiteral("对不起,您没有开启皮肤功能,请先在菜单开启皮肤功能!"), MsgIcon::Information,
-               MsgButtons::Ok, QStringLiteral("提示信息"));
+               MsgButtons::Ok, QStringLiteral("提示信息"), this);
         return std::nullopt;
     }
     if (!mainSkin_ || !mainSkin_->LoadIntoImage1(path)) {
-        MsgBox(QStringLiteral("加载皮肤失败!"), MsgIcon::Critical, MsgButtons::Ok, QStringLiteral("错误"));
+        MsgBox(QStringLiteral("加载皮肤失败!"), MsgIcon::Critical, MsgButtons::Ok, QStringLiteral("错误"),
+               this);
         return std::nullopt;
     }
     return path;

@@ -2,11 +2,11 @@
 # need, but only those that are missing, so a prepared machine starts at once.
 KVO_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev qt6-webengine-dev
+    qt6-base-dev libgl-dev qt6-webengine-dev qt6-translations-l10n
     libopencc-dev opencc libcurl4-openssl-dev libsodium-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pyftpdlib minisign
-    fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick
+    fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick openbox x11-utils
     mingw-w64 mingw-w64-tools wine64 libwine-dev
     clang libclang-rt-14-dev valgrind
 )

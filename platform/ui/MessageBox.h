@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace kvo::ui {
 
 enum class MsgIcon { None, Information, Exclamation, Critical };
@@ -14,10 +16,14 @@ struct MessageBoxCall {
     MsgIcon icon;
     MsgButtons buttons;
     QString title;
+    QWidget* parent = nullptr;
 };
 
-// Shows a modal message box and waits for the user's button.
-MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title);
+// Shows a modal message box and waits for the user's button. The box stands over the window of
+// `parent`, the window that raised it, while that window is on the screen; otherwise the system
+// places it.
+MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
+                 QWidget* parent = nullptr);
 
 // Tests answer message boxes without opening them: while a responder is installed, MsgBox hands it
 // each call instead of showing a window. An empty function restores the real message box.

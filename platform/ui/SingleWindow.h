@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <utility>
 
 namespace kvo::ui {
 
-// Centres a top-level window on the free area of its screen when it is first shown; later shows leave
-// it where the user has put it.
+// Centres a top-level window, its frame and title bar included, on the free area of its screen when it
+// is first shown; later shows leave it where the user has put it. The window system tells the frame's
+// size only once the window is on the screen, so the window is centred again when it learns it.
 void CentreWhenFirstShown(QWidget* window);
+
+// Where a window's frame goes (the position QWidget::move takes) so that the frame, made of a client
+// area of `clientSize` and the window system's `frame` margins around it, is centred on `available`.
+QPoint CentredFramePosition(const QRect& available, const QSize& clientSize, const QMargins& frame);
 
 // The one open window of a secondary window class T (a base next to QWidget): ShowWindow creates it on
 // first use and brings the open one forward afterwards, so a menu item never opens a second copy.

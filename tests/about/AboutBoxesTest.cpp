@@ -3,6 +3,7 @@
 #include "main/frmMain.h"
 #include "main/frmReader.h"
 #include "main/modADisplay.h"
+#include "platform/codepage/AnsiCodePage.h"
 #include "platform/ui/Twips.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,7 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStringEncoder>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <array>
@@ -271,23 +272,81 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
-    void readerCollectionIsWholeInCodePage936() {
-        const QString text = frmReader::BuiltInText();
+    // The built-in collection as designed: 7650 bytes of code page 936 in 385 lines, samples of one to
+    // eight lines between empty lines or lines holding the single control character 0x01, a few other
+    // control characters, byte pairs that are no GBK characters, and one line advertising a web site.
+    void readerCollectionKeepsItsDesignedForm() {
         QFile resource(QStringLiteral(":/reader/signatures.txt"));
         QVERIFY(resource.open(QIODevice::ReadOnly));
         const QByteArray bytes = resource.readAll();
-        QVERIFY(!text.contains(QChar::ReplacementCharacter));
-        // Every character survives the way back: the file holds only code page 936 characters.
-        QStringEncoder cp936("windows-936-2000");
-        QCOMPARE(QByteArray(cp936(QString(text).replace(u'\n', u"\r\n"_qs))), bytes);
+        QCOMPARE(bytes.size(), 7650);
 
-        const QStringList samples = text.trimmed().split(QStringLiteral("\n\n"));
-        QVERIFY2(samples.size() > 100, qPrintable(QString::number(samples.size())));
-        for (const QString& sample : samples) {
-            const int lines = sample.count(u'\n') + 1;
-            QVERIFY2(lines >= 1 && lines <= 8 && !sample.trimmed().isEmpty(), qPrintable(sample));
+        // What the reader shows: its text box holds 385 lines.
+        frmReader* reader = frmReader::ShowWindow();
+        auto* text1 = reader->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QCOMPARE(text1->document()->blockCount(), 385);
+        const QString text = text1->toPlainText();
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 385);
+
+        const QString controlLine(QChar(0x01));
+        QList<QStringList> samples{{}};
+        int emptySeparators = 0;
+        int controlSeparators = 0;
+        for (const QString& line : lines) {
+            if (line.isEmpty() || line == controlLine) {
+                ++(line.isEmpty() ? emptySeparators : controlSeparators);
+                samples.append(QStringList());
+            } else {
+                samples.last().append(line);
+            }
         }
-        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("https?:|www\\.|\\.(com|net|cn)\\b"))));
+        QVERIFY(emptySeparators > 0 && controlSeparators > 0);
+        QVERIFY2(samples.size() > 100, qPrintable(QString::number(samples.size())));
+        for (const QStringList& sample : samples)
+            QVERIFY2(sample.size() >= 1 && sample.size() <= 8, qPrintable(sample.join(u'|')));
+
+        // Other control characters stay in the text as the box holds them.
+        int otherControls = 0;
+        for (const QChar c : text)
+            otherControls += (c.unicode() < 0x20 && c != u'\n' && c != QChar(0x01)) ? 1 : 0;
+        QVERIFY2(otherControls >= 2 && otherControls <= 10, qPrintable(QString::number(otherControls)));
+
+        // A lead byte without a valid second byte is no GBK character: code page 936 reads it as "?",
+        // and the byte after it as a character of its own. Nothing else of the file reads as "?".
+        int invalidPairs = 0;
+        QByteArray expected;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto lead = static_cast<unsigned char>(bytes[i]);
+            if (lead < 0x81 || lead == 0xFF) {
+                expected.append(bytes[i]);
+                continue;
+            }
+            const auto trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+            if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE)) {
+                expected.append(bytes.mid(i, 2));
+                ++i;
+            } else {
+                ++invalidPairs;
+                expected.append('?');
+            }
+        }
+        QVERIFY(invalidPairs >= 2);
+        QCOMPARE(text.count(u'?'), invalidPairs);
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+        // Every other character is the file's own: the text goes back to the same bytes.
+        QCOMPARE(kvo::codepage::ToAnsi(QString(text).replace(u'\n', u"\r\n"_qs)), expected);
+
+        // Exactly one line advertises a web site, within a sample.
+        const QRegularExpression address(QStringLiteral("(https?://|www\\.)[A-Za-z0-9.-]+\\.[a-z]+"));
+        QStringList advertising;
+        for (const QString& line : lines) {
+            if (line.contains(address))
+                advertising << line;
+        }
+        QCOMPARE(advertising.size(), 1);
+        QVERIFY(advertising[0].contains(QStringLiteral("example.org")));
+        delete reader;
     }
 };
 

@@ -1,7 +1,9 @@
 // The launcher's window: the swap two seconds after it opens, the message after it, and the end.
 #include "Launcher/frmLanucher.h"
 #include "Launcher/UpdaterSwap.h"
+#include "platform/ui/FitText.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Twips.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -47,6 +49,15 @@ void frmLanucherTest::hasItsDesign() {
     auto* label = window.findChild<QLabel*>(QStringLiteral("Label1"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("Quorlen Product Restart Launcher  Powered By Quorlen"));
+    // The label keeps its designed box, and the whole line fits in it, "Powered By Quorlen" included.
+    QCOMPARE(label->geometry(), kvo::ui::TwipsRect(120, 240, 3510, 255));
+    const QFontMetrics metrics = label->fontMetrics();
+    QVERIFY2(
+        metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+        qPrintable(
+            QStringLiteral("%1 > %2").arg(metrics.horizontalAdvance(label->text())).arg(label->width())));
+    QVERIFY(metrics.height() <= label->contentsRect().height());
+    QVERIFY(kvo::ui::TextFitsLabel(label));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 2000);

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void longTextsAreTakenWhole_data();
     void longTextsAreTakenWhole();
     void failingMappingOfALongTextGivesAllItsSpaces();
+    void boxesDrawTheirLineWhereTheFirstTabDoes_data();
+    void boxesDrawTheirLineWhereTheFirstTabDoes();
 
 private:
     QLineEdit* Box(const char* name) const { return main_->Find<QLineEdit>(name); }
@@ -240,6 +243,55 @@ void ScriptTabsTest::failingMappingOfALongTextGivesAllItsSpaces() {
     QCOMPARE(Box("Text1")->text(), input);
     QTest::mouseClick(Button("Command122"), Qt::LeftButton);
     QCOMPARE(Box("Text2")->text(), QString(5 * LongTextRepeats, QLatin1Char(' ')));
+}
+
+// The first row and column, inside a box's border, where its text leaves dark ink.
+QPoint FirstInk(QWidget* box) {
+    const QImage image = box->grab().toImage();
+    const int border = 3; // the box's own border lines are lighter, but stay clear of their corners
+    QPoint first(image.width(), image.height());
+    for (int y = border; y < image.height() - border; ++y) {
+        for (int x = border; x < image.width() - border; ++x) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                first.setY(qMin(first.y(), y));
+                first.setX(qMin(first.x(), x));
+            }
+        }
+    }
+    return first;
+}
+
+void ScriptTabsTest::boxesDrawTheirLineWhereTheFirstTabDoes_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Text1") << 1 << "Text1";
+    QTest::newRow("Text2") << 1 << "Text2";
+    QTest::newRow("Text3") << 2 << "Text3";
+    QTest::newRow("Text4") << 2 << "Text4";
+}
+
+// The single-line boxes are drawn tall with their line at the top; the line keeps the same distance
+// from the border as the first line of the multi-line boxes of tab 0, instead of touching the border.
+void ScriptTabsTest::boxesDrawTheirLineWhereTheFirstTabDoes() {
+    QFETCH(int, tab);
+    QFETCH(QString, box);
+    const QString text = QStringLiteral("头发的發展 Quick");
+    main_->window->Panel()->setCurrentIndex(0);
+    auto* source = main_->Find<QPlainTextEdit>("Source");
+    source->setPlainText(text);
+    const QPoint sourceInk = FirstInk(source);
+
+    main_->window->Panel()->setCurrentIndex(tab);
+    QLineEdit* single = Box(qPrintable(box));
+    single->setText(text);
+    const QPoint singleInk = FirstInk(single);
+    QVERIFY2(sourceInk.y() < source->height() / 2, "no text drawn in Source");
+    QVERIFY2(qAbs(singleInk.y() - sourceInk.y()) <= 1 && qAbs(singleInk.x() - sourceInk.x()) <= 1,
+             qPrintable(QStringLiteral("ink at %1,%2; on tab 0 at %3,%4")
+                            .arg(singleInk.x())
+                            .arg(singleInk.y())
+                            .arg(sourceInk.x())
+                            .arg(sourceInk.y())));
 }
 
 QTEST_MAIN(ScriptTabsTest)

@@ -30,6 +30,9 @@ const QString Querying = QStringLiteral("正在查询中");
 const QString PageError = QStringLiteral("出现错误,无法连接更新服务器!");
 const QString NoUpdate = QStringLiteral("不需要更新");
 const QString UpdateNow = QStringLiteral("马上更新");
+// Our own message, in the program's one punctuation style: ASCII comma and full stop.
+const QString CannotStartUpdater =
+    QStringLiteral("无法启动更新程序Updater.exe,请确认它在本软件的安装文件夹中.");
 const QByteArray Absent; // a null page is not published: the host answers 404
 
 } // namespace
@@ -345,7 +348,7 @@ void UpdateTabTest::startupCheckKeepsMainWhenTheWizardCannotStart() {
     QCOMPARE(seams_->endCount, 0);
     QCOMPARE(seams_->messages.size(), 2);
     QCOMPARE(seams_->messages[1].title, QStringLiteral("出现错误"));
-    QVERIFY(seams_->messages[1].text.contains(UpdaterExe));
+    QCOMPARE(seams_->messages[1].text, CannotStartUpdater);
 }
 
 void UpdateTabTest::formLoadEndsMainWithoutShowingTheWindow() {
@@ -498,7 +501,7 @@ void UpdateTabTest::command129TellsWhenTheWizardCannotStart() {
     QCOMPARE(seams_->messages.size(), 2);
     QCOMPARE(seams_->messages[1].title, QStringLiteral("出现错误"));
     QCOMPARE(seams_->messages[1].buttons, ui::MsgButtons::Ok);
-    QVERIFY(seams_->messages[1].text.contains(UpdaterExe));
+    QCOMPARE(seams_->messages[1].text, CannotStartUpdater);
     QVERIFY(Command129()->isEnabled());
 }
 

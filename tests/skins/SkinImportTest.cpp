@@ -7,7 +7,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyleOption>
 #include <QtTest>
 #include <memory>
 
@@ -68,6 +71,67 @@ private slots:
         QCOMPARE(Child<QPushButton>("Command3")->text(), QStringLiteral("取消"));
         QCOMPARE(Child<QPushButton>("Command2")->text(), QStringLiteral("确定"));
         QCOMPARE(Child<QPushButton>("Command2")->geometry(), ui::TwipsRect(4800, 1080, 855, 375));
+    }
+
+    // The controls stand where the design puts them inside the frame, and the frame's caption and top
+    // border stay above them instead of crossing the path box and "浏览".
+    void theFrameCaptionStaysAboveItsControls() {
+        auto* frame = Child<QGroupBox>("Frame1");
+        QCOMPARE(frame->geometry(), ui::TwipsRect(120, 120, 5535, 855));
+        QCOMPARE(Child<QLabel>("Label1")->geometry(), ui::TwipsRect(240, 360, 495, 255));
+        QCOMPARE(Child<QLineEdit>("Text1")->geometry(), ui::TwipsRect(720, 240, 3975, 375));
+        QCOMPARE(Child<QPushButton>("Command1")->geometry(), ui::TwipsRect(4800, 240, 615, 375));
+
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.textAlignment = frame->alignment();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect caption =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+        const QRect border =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, frame);
+        QVERIFY(frame->fontMetrics().horizontalAdvance(frame->title()) <= caption.width());
+        for (const char* name : {"Text1", "Command1", "Label1"}) {
+            const QRect control = frame->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+            QVERIFY2(caption.bottom() < control.top() && border.top() < control.top(),
+                     qPrintable(QStringLiteral("%1 at %2; caption to %3, border from %4")
+                                    .arg(QString::fromLatin1(name))
+                                    .arg(control.top())
+                                    .arg(caption.bottom())
+                                    .arg(border.top())));
+        }
+    }
+
+    // The message of a bad path opens over the skin package window, also when the main window stands
+    // elsewhere on the screen.
+    void theMessageStandsOverTheWindow() {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget mainWindow;
+        mainWindow.resize(636, 536);
+        mainWindow.move(available.center() - QPoint(318, 268));
+        mainWindow.show();
+        window_->move(available.topLeft() + QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        TypePath(QStringLiteral("blue.txt"));
+
+        ui::SetMessageBoxResponder({}); // a real message box
+        QRect boxRect;
+        QString boxText;
+        QVERIFY(test::WithModalDialog([this] { Click("Command2"); },
+                                      [&](QWidget* dialog) {
+                                          boxRect = dialog->frameGeometry();
+                                          if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                                              boxText = box->text();
+                                          dialog->close();
+                                      }));
+        QCOMPARE(boxText, QStringLiteral("您选择的不是一个合法的SKP皮肤包文件"));
+        const QRect importRect = window_->frameGeometry();
+        QVERIFY2(boxRect.intersects(importRect),
+                 qPrintable(QStringLiteral("box at %1,%2").arg(boxRect.x()).arg(boxRect.y())));
+        QVERIFY((boxRect.center() - importRect.center()).manhattanLength() <
+                (boxRect.center() - mainWindow.frameGeometry().center()).manhattanLength());
     }
 
     void okChecksTheLastThreeCharacters_data() {

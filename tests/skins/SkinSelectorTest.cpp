@@ -322,6 +322,26 @@ private slots:
         QVERIFY(selector_->isVisible());
     }
 
+    // Every message of the open selector is raised by the selector, so it stands over the selector and
+    // not over the main window.
+    void theSelectorsMessagesStandOverIt() {
+        WriteSkins();
+        install_->WriteFile("Skin/Bad.skn", "no picture at all");
+        QVERIFY(OpenSelector());
+        Click("Command1"); // no skin chosen
+        Select("Blue");
+        Click("Command1"); // the skin function is off
+        SwitchSkinsOn();
+        Select("Bad");
+        Click("Command2"); // no picture
+        Click("Command3"); // no download page in the deployment
+        Select("Blue");
+        Click("Command1"); // applied
+        QCOMPARE(seams_->messages.size(), 5);
+        for (const ui::MessageBoxCall& call : seams_->messages)
+            QVERIFY2(call.parent == selector_.data(), qPrintable(call.text));
+    }
+
     void downloadOpensTheSkinPageOfTheDeployment() {
         QVERIFY(QDir().mkpath(install_->Path("Skin")));
         install_->WriteFile("deployment.ini", "[skin]\ndownload_host=skins.example.test\n");

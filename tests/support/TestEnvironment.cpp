@@ -2,9 +2,12 @@
 
 #include "platform/ui/Process.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
 
 namespace kvo::test {
 
@@ -54,6 +57,24 @@ SeamRecorder::~SeamRecorder() {
     ui::SetStartProgramHook({});
     ui::SetEndProgramHook({});
     ui::SetOpenWebAddressHook({});
+}
+
+bool WithModalDialog(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act) {
+    // The dialog's own event loop runs the poll.
+    QTimer poll;
+    poll.setInterval(10);
+    bool appeared = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        appeared = true;
+        act(dialog);
+    });
+    poll.start();
+    open();
+    return appeared;
 }
 
 } // namespace kvo::test

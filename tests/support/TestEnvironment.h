@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+
+class QWidget;
 
 namespace kvo::test {
 
@@ -54,5 +57,9 @@ private:
     QList<ui::MsgResult> answers_;
     bool startSucceeds_ = true;
 };
+
+// Runs `open`, which shows a real modal dialog and returns when it closes; once the dialog is on the
+// screen, `act` gets it and must close it. Returns whether a dialog appeared.
+bool WithModalDialog(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act);
 
 } // namespace kvo::test
