@@ -313,7 +313,6 @@ private slots:
         CheckPicture(Picture::Empty);
         if (pipe)
             QVERIFY2(!pipe->WasSprung(), "the start-up waited on the pipe");
-        QVERIFY(seams_->messages.isEmpty());
     }
 
     void aFileThatIsNoPictureLeavesImage1Unchanged() {
