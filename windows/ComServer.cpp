@@ -252,11 +252,20 @@ public:
 
 ClassFactory g_factory;
 
-// Writes below HKEY_CLASSES_ROOT that can be taken back. Each key that a write creates and each value
-// it sets is remembered with what stood there before, so that a registration that fails halfway can
-// leave the registry as it found it: keys it made are removed, values it replaced are put back.
+// Writes below HKEY_CLASSES_ROOT that are taken back unless kept. Each key that a write creates and
+// each value it sets is remembered with what stood there before, so that a registration that fails
+// halfway, or throws, leaves the registry as it found it: keys it made are removed, values it replaced
+// are put back.
 class ClassesWrites {
 public:
+    ClassesWrites() = default;
+    ClassesWrites(const ClassesWrites&) = delete;
+    ClassesWrites& operator=(const ClassesWrites&) = delete;
+    ~ClassesWrites() { Undo(); }
+
+    // The writes so far stay.
+    void Keep() { journal_.clear(); }
+
     // Creates `subkey` and any missing key above it, then sets its default value and, if `name` is
     // given, one named value.
     LSTATUS WriteKey(const std::wstring& subkey, const std::wstring& value, const wchar_t* name = nullptr,
@@ -272,6 +281,7 @@ public:
         return status;
     }
 
+private:
     // Takes back every write, the newest first.
     void Undo() {
         for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
@@ -292,7 +302,6 @@ public:
         journal_.clear();
     }
 
-private:
     struct Entry {
         bool createdKey = false; // a key this run made; otherwise a value it set
         std::wstring key;
@@ -388,7 +397,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
 
 // The class with this file as its in-process server, then the type library (with the interface
 // _clsChg, which the system marshals from it). When a step fails, what the earlier ones wrote is taken
-// back, so that no half registration is left behind.
+// back as `writes` goes, so that no half registration is left behind.
 STDAPI DllRegisterServer() {
     const std::wstring path = ModulePath();
     if (path.empty())
@@ -399,10 +408,8 @@ STDAPI DllRegisterServer() {
         if (writes.WriteKey(classKey, kClassName) != ERROR_SUCCESS ||
             writes.WriteKey(classKey + L"\\InprocServer32", path, L"ThreadingModel", kThreadingModel) !=
                 ERROR_SUCCESS ||
-            writes.WriteKey(classKey + L"\\TypeLib", kLibId) != ERROR_SUCCESS) {
-            writes.Undo();
+            writes.WriteKey(classKey + L"\\TypeLib", kLibId) != ERROR_SUCCESS)
             return SELFREG_E_CLASS;
-        }
 
         // The system writes the type library's entries itself; those of them that did not stand before
         // are removed again if it fails partway.
@@ -416,10 +423,10 @@ STDAPI DllRegisterServer() {
                 RegDeleteTreeW(HKEY_CLASSES_ROOT, typeLibKey.c_str());
             if (!hadInterface)
                 RegDeleteTreeW(HKEY_CLASSES_ROOT, interfaceKey.c_str());
-            writes.Undo();
             return SELFREG_E_TYPELIB;
         }
         lib->Release();
+        writes.Keep();
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
