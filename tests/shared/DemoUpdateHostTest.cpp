@@ -127,6 +127,7 @@ TEST(DemoUpdateHost, ReportsAnAddressItCannotListenOn) {
 TEST(DemoUpdateHost, WritesADeploymentThatOnlyItsOwnerCanRead) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the demo host serves FTP on port 21 only as root";
+    ASSERT_FALSE(SourceDir().isEmpty());
     test::TempInstall install;
     const QString ini = install.WriteFile(u"deployment.ini"_qs, "[update]\nftp_password=earlier\n");
     ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
