@@ -1,6 +1,7 @@
 #include "main/SkinFolder.h"
 
 #include "platform/codepage/AnsiCodePage.h"
+#include "platform/files/RegularFile.h"
 #include "platform/ui/Process.h"
 #include "shared/FileNames.h"
 
@@ -86,11 +87,11 @@ QString DecodeDescription(const QByteArray& bytes) {
 }
 
 std::optional<QString> ReadDescription(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = files::OpenRegularFile(path);
+    if (!file)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file->read(DescriptionReadLimit);
+    if (file->error() != QFileDevice::NoError)
         return std::nullopt;
     return DecodeDescription(bytes);
 }
@@ -98,8 +99,11 @@ std::optional<QString> ReadDescription(const QString& path) {
 std::optional<QImage> LoadPicture(const QString& path) {
     if (path.isEmpty())
         return QImage();
+    const std::unique_ptr<QFile> file = files::OpenRegularFile(path);
+    if (!file)
+        return std::nullopt;
     // The extension marks the role of a skin file, not its format, so the format is read from the content.
-    QImageReader reader(path);
+    QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())

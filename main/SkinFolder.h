@@ -41,11 +41,17 @@ QString NameFromItem(const QString& item);
 // The text of a description file's bytes, decoded from code page 936.
 QString DecodeDescription(const QByteArray& bytes);
 
-// Reads a description file whole; empty optional when it cannot be read.
+// A description is read up to this many bytes, so that a huge file cannot hold up the selector; a real
+// description is a few lines.
+constexpr qint64 DescriptionReadLimit = 64 * 1024;
+
+// Reads a regular description file, up to DescriptionReadLimit bytes; empty optional when it is no
+// regular file or cannot be read.
 std::optional<QString> ReadDescription(const QString& path);
 
 // Loads a picture by its content, whatever its extension. An empty path gives an empty picture; a missing
-// file or one that is no picture gives an empty optional.
+// file, one that is no regular file (a pipe, a device, a folder) and one that is no picture give an
+// empty optional.
 std::optional<QImage> LoadPicture(const QString& path);
 
 // The skin download page on the given host ("http://" + host + "/entry/5296327/"); empty when no host is

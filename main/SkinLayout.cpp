@@ -61,8 +61,9 @@ void SkinLayout::RestoreSkin() {
         break;
     case SkinRestore::LayoutOn:
         ApplySkinLayout(true);
-        // A stored picture that is gone or no picture leaves an empty background: the layout is already
-        // on, and a start-up is no time for a message about a skin.
+        // A stored picture that is gone, is no regular file (a pipe would never answer) or is no picture
+        // leaves an empty background: the layout is already on, and a start-up is no time for a message
+        // about a skin.
         if (!LoadIntoImage1(settings::GetSetting(SettingsApp, SkinSection, SkinPictureKey)))
             ShowPicture(QImage());
         break;

@@ -4,30 +4,62 @@
 #include "shared/FileNames.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+#include <QHash>
 
 namespace kvo {
 namespace {
 
-QString ReadKey(const QSettings& ini, const QString& key) {
-    const QVariant value = ini.value(key);
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString().trimmed();
+// deployment.ini is read line by line, each value as written. A value is everything after the first
+// "=" of its line, blanks at both ends dropped; one pair of double quotes around it is taken off and
+// keeps what is inside exactly, blanks at its ends included. Nothing else is special: ";", "#", "=",
+// "\", "," and quotes inside a value are part of it, so a password needs no escaping. A line whose first
+// non-blank character is ";" or "#" is a comment; there are no comments behind a value.
+QString Unquoted(const QString& value) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+// "section/key" -> value; a key given twice keeps its last value.
+QHash<QString, QString> ReadIni(const QString& path) {
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) // the byte order mark that Windows editors write
+        bytes.remove(0, 3);
+    QString section;
+    for (const QString& rawLine : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        values.insert(section + QLatin1Char('/') + key, Unquoted(line.mid(equals + 1).trimmed()));
+    }
+    return values;
 }
 
 } // namespace
 
 Deployment Deployment::Load(const QString& installFolder) {
     const QString folder = installFolder.isEmpty() ? ui::InstallFolder() : installFolder;
-    const QSettings ini(QDir(folder).filePath(DeploymentFile), QSettings::IniFormat);
+    const QHash<QString, QString> ini = ReadIni(QDir(folder).filePath(DeploymentFile));
     Deployment d;
-    d.webHost = ReadKey(ini, QStringLiteral("update/web_host"));
-    d.ftpHost = ReadKey(ini, QStringLiteral("update/ftp_host"));
-    d.ftpUser = ReadKey(ini, QStringLiteral("update/ftp_user"));
-    d.ftpPassword = ReadKey(ini, QStringLiteral("update/ftp_password"));
-    d.publisherKey = ReadKey(ini, QStringLiteral("update/publisher_key"));
-    d.skinDownloadHost = ReadKey(ini, QStringLiteral("skin/download_host"));
+    d.webHost = ini.value(QStringLiteral("update/web_host"));
+    d.ftpHost = ini.value(QStringLiteral("update/ftp_host"));
+    d.ftpUser = ini.value(QStringLiteral("update/ftp_user"));
+    d.ftpPassword = ini.value(QStringLiteral("update/ftp_password"));
+    d.publisherKey = ini.value(QStringLiteral("update/publisher_key"));
+    d.skinDownloadHost = ini.value(QStringLiteral("skin/download_host"));
     return d;
 }
 

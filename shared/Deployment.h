@@ -15,7 +15,9 @@ struct Deployment {
     QString publisherKey;     // [update] publisher_key: minisign public key string
     QString skinDownloadHost; // [skin] download_host
 
-    // Reads deployment.ini of the given folder (the install folder when empty).
+    // Reads deployment.ini of the given folder (the install folder when empty). Each value is taken as
+    // written up to the end of its line, blanks around it dropped; double quotes around a value keep
+    // its blanks and are taken off. Nothing inside a value is a comment or an escape.
     static Deployment Load(const QString& installFolder = QString());
 
     // "http://" + web host + "/wexdal/Kvo/" + page name; empty when no web host is configured.

@@ -12,6 +12,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ClsIdentity.h"
 #include "ClsTypeLib.h"
@@ -233,35 +234,142 @@ public:
         return hr;
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock)
+        if (lock) {
             InterlockedIncrement(&g_locks);
-        else
-            InterlockedDecrement(&g_locks);
-        return S_OK;
+            return S_OK;
+        }
+        // An unlock without a lock is refused: a count below zero would keep the library loaded.
+        LONG locks = InterlockedCompareExchange(&g_locks, 0, 0);
+        while (locks > 0) {
+            const LONG seen = InterlockedCompareExchange(&g_locks, locks - 1, locks);
+            if (seen == locks)
+                return S_OK;
+            locks = seen;
+        }
+        return E_UNEXPECTED;
     }
 };
 
 ClassFactory g_factory;
 
-LSTATUS SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value) {
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
+// Writes below HKEY_CLASSES_ROOT that are taken back unless kept. Each key that a write creates and
+// each value it sets is remembered with what stood there before, so that a registration that fails
+// halfway, or throws, leaves the registry as it found it: keys it made are removed, values it replaced
+// are put back.
+class ClassesWrites {
+public:
+    ClassesWrites() = default;
+    ClassesWrites(const ClassesWrites&) = delete;
+    ClassesWrites& operator=(const ClassesWrites&) = delete;
+    ~ClassesWrites() { Undo(); }
 
-// Writes the key `subkey` below HKEY_CLASSES_ROOT with its default value and, if `name` is given, one
-// named value.
-LSTATUS WriteClassesKey(const std::wstring& subkey, const std::wstring& value, const wchar_t* name = nullptr,
-                        const std::wstring& namedValue = {}) {
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS)
+    // The writes so far stay.
+    void Keep() { journal_.clear(); }
+
+    // Creates `subkey` and any missing key above it, then sets its default value and, if `name` is
+    // given, one named value.
+    LSTATUS WriteKey(const std::wstring& subkey, const std::wstring& value, const wchar_t* name = nullptr,
+                     const std::wstring& namedValue = {}) {
+        HKEY key = nullptr;
+        LSTATUS status = CreateKey(subkey, &key);
+        if (status != ERROR_SUCCESS)
+            return status;
+        status = SetString(key, subkey, L"", value);
+        if (status == ERROR_SUCCESS && name)
+            status = SetString(key, subkey, name, namedValue);
+        RegCloseKey(key);
         return status;
-    status = SetStringValue(key, nullptr, value);
-    if (status == ERROR_SUCCESS && name)
-        status = SetStringValue(key, name, namedValue);
+    }
+
+private:
+    // Takes back every write, the newest first.
+    void Undo() {
+        for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+            if (it->createdKey) {
+                RegDeleteKeyW(HKEY_CLASSES_ROOT, it->key.c_str());
+                continue;
+            }
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, it->key.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+                continue;
+            if (it->existed)
+                RegSetValueExW(key, it->name.c_str(), 0, it->type, it->data.data(),
+                               static_cast<DWORD>(it->data.size()));
+            else
+                RegDeleteValueW(key, it->name.c_str());
+            RegCloseKey(key);
+        }
+        journal_.clear();
+    }
+
+    struct Entry {
+        bool createdKey = false; // a key this run made; otherwise a value it set
+        std::wstring key;
+        std::wstring name; // "" is the default value
+        bool existed = false;
+        DWORD type = REG_NONE;
+        std::vector<BYTE> data;
+    };
+
+    // One level at a time, so that every key made here is known.
+    LSTATUS CreateKey(const std::wstring& subkey, HKEY* out) {
+        *out = nullptr;
+        std::size_t end = 0;
+        for (;;) {
+            end = subkey.find(L'\\', end + 1);
+            const std::wstring path = subkey.substr(0, end);
+            const bool last = end == std::wstring::npos;
+            HKEY key = nullptr;
+            DWORD disposition = 0;
+            const LSTATUS status = RegCreateKeyExW(
+                HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                last ? KEY_SET_VALUE | KEY_QUERY_VALUE : KEY_QUERY_VALUE, nullptr, &key, &disposition);
+            if (status != ERROR_SUCCESS)
+                return status;
+            if (disposition == REG_CREATED_NEW_KEY) {
+                Entry created;
+                created.createdKey = true;
+                created.key = path;
+                journal_.push_back(std::move(created));
+            }
+            if (last) {
+                *out = key;
+                return ERROR_SUCCESS;
+            }
+            RegCloseKey(key);
+        }
+    }
+
+    LSTATUS SetString(HKEY key, const std::wstring& keyPath, const wchar_t* name, const std::wstring& value) {
+        Entry old;
+        old.key = keyPath;
+        old.name = name;
+        DWORD size = 0;
+        LSTATUS status = RegQueryValueExW(key, name, nullptr, &old.type, nullptr, &size);
+        if (status == ERROR_SUCCESS) {
+            old.data.resize(size);
+            status = RegQueryValueExW(key, name, nullptr, &old.type, old.data.data(), &size);
+            if (status != ERROR_SUCCESS)
+                return status; // what stands there cannot be kept, so it is not replaced
+            old.data.resize(size);
+            old.existed = true;
+        } else if (status != ERROR_FILE_NOT_FOUND) {
+            return status;
+        }
+        journal_.push_back(std::move(old));
+        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+
+    std::vector<Entry> journal_;
+};
+
+bool ClassesKeyExists(const std::wstring& subkey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(key);
-    return status;
+    return true;
 }
 
 } // namespace
@@ -287,24 +395,38 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
     return g_factory.QueryInterface(riid, out);
 }
 
-// The type library (with the interface _clsChg, which the system marshals from it) and the class with
-// this file as its in-process server.
+// The class with this file as its in-process server, then the type library (with the interface
+// _clsChg, which the system marshals from it). When a step fails, what the earlier ones wrote is taken
+// back as `writes` goes, so that no half registration is left behind.
 STDAPI DllRegisterServer() {
     const std::wstring path = ModulePath();
     if (path.empty())
         return SELFREG_E_CLASS;
     try {
-        ITypeLib* lib = nullptr;
-        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &lib)))
-            return SELFREG_E_TYPELIB;
-        lib->Release();
-
+        ClassesWrites writes;
         const std::wstring classKey = kClassKey;
-        if (WriteClassesKey(classKey, kClassName) != ERROR_SUCCESS ||
-            WriteClassesKey(classKey + L"\\InprocServer32", path, L"ThreadingModel", kThreadingModel) !=
+        if (writes.WriteKey(classKey, kClassName) != ERROR_SUCCESS ||
+            writes.WriteKey(classKey + L"\\InprocServer32", path, L"ThreadingModel", kThreadingModel) !=
                 ERROR_SUCCESS ||
-            WriteClassesKey(classKey + L"\\TypeLib", kLibId) != ERROR_SUCCESS)
+            writes.WriteKey(classKey + L"\\TypeLib", kLibId) != ERROR_SUCCESS)
             return SELFREG_E_CLASS;
+
+        // The system writes the type library's entries itself; those of them that did not stand before
+        // are removed again if it fails partway.
+        const std::wstring typeLibKey = std::wstring(L"TypeLib\\") + kLibId;
+        const std::wstring interfaceKey = L"Interface\\" KVO_IID_CLSCHG_TEXT;
+        const bool hadTypeLib = ClassesKeyExists(typeLibKey);
+        const bool hadInterface = ClassesKeyExists(interfaceKey);
+        ITypeLib* lib = nullptr;
+        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &lib))) {
+            if (!hadTypeLib)
+                RegDeleteTreeW(HKEY_CLASSES_ROOT, typeLibKey.c_str());
+            if (!hadInterface)
+                RegDeleteTreeW(HKEY_CLASSES_ROOT, interfaceKey.c_str());
+            return SELFREG_E_TYPELIB;
+        }
+        lib->Release();
+        writes.Keep();
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -35,6 +35,20 @@ bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
 }
 
+// A key is written as "[key]" on a line of its own, and read back as everything between the line's
+// first and last character, so only a line break could change it.
+bool IsStorableKey(const std::string& key) {
+    return !key.empty() && !HasLineBreak(key);
+}
+
+// A value is written as "name=value". The name ends at the first "=", a line that begins with ";" is
+// a comment and one that begins with "[" names a key, and "@" stands for the default value's empty name.
+bool IsStorableName(const std::string& name) {
+    if (HasLineBreak(name) || name.find('=') != std::string::npos || name == kDefaultValueName)
+        return false;
+    return name.empty() || (name.front() != ';' && name.front() != '[');
+}
+
 // Writes all bytes to the file descriptor, retrying short writes.
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -76,25 +90,34 @@ Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 HRESULT Registry::Load() {
     keys_.clear();
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec))
-        return ec ? REGDB_E_READREGDB : S_OK;
+    const std::filesystem::file_status status = std::filesystem::status(file_, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return S_OK;
+    // A folder or a pipe in its place is no store; opening a pipe would wait for a writer.
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return REGDB_E_READREGDB;
     std::ifstream in(file_, std::ios::binary);
     if (!in)
         return REGDB_E_READREGDB;
     std::string line;
+    // A damaged line is passed over, so that the rest of the store stays usable. The values below a
+    // damaged key line are passed over with it: they would otherwise land in the key before it.
+    bool skipped = false;
     Values* current = nullptr;
     while (std::getline(in, line)) {
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
-            if (line.size() < 3 || line.back() != ']')
-                return REGDB_E_READREGDB;
-            current = &keys_[line.substr(1, line.size() - 2)];
+            const bool whole = line.size() >= 3 && line.back() == ']';
+            current = whole ? &keys_[line.substr(1, line.size() - 2)] : nullptr;
+            skipped = skipped || !whole;
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (!current || eq == std::string::npos || eq == 0)
-            return REGDB_E_READREGDB;
+        if (!current || eq == std::string::npos || eq == 0) {
+            skipped = true;
+            continue;
+        }
         std::string name = line.substr(0, eq);
         if (name == kDefaultValueName)
             name.clear();
@@ -102,7 +125,7 @@ HRESULT Registry::Load() {
     }
     if (in.bad())
         return REGDB_E_READREGDB;
-    return S_OK;
+    return skipped ? S_FALSE : S_OK;
 }
 
 HRESULT Registry::Save() const {
@@ -132,8 +155,7 @@ HRESULT Registry::Save() const {
 }
 
 HRESULT Registry::SetValue(const std::string& key, const std::string& name, const std::string& value) {
-    if (key.empty() || HasLineBreak(key) || key.find(']') != std::string::npos || HasLineBreak(name) ||
-        name.find('=') != std::string::npos || name == kDefaultValueName || HasLineBreak(value))
+    if (!IsStorableKey(key) || !IsStorableName(name) || HasLineBreak(value))
         return E_INVALIDARG;
     keys_[key][name] = value;
     return S_OK;

@@ -28,13 +28,16 @@ public:
 
     explicit Registry(std::filesystem::path file);
 
-    // Reads the file; a missing file is an empty store (S_OK). REGDB_E_READREGDB if it cannot be read.
+    // Reads the file; a missing file is an empty store (S_OK). A damaged line is passed over, together
+    // with the values below a damaged key line, and the rest is loaded (S_FALSE). REGDB_E_READREGDB if
+    // the file cannot be read.
     HRESULT Load();
     // Writes atomically, creating the folder. REGDB_E_WRITEREGDB on any failure.
     HRESULT Save() const;
 
-    // Keys and names must not contain line breaks, keys no ']' and names no '='; values may hold
-    // anything but line breaks. E_INVALIDARG otherwise.
+    // What is stored comes back exactly, or is refused with E_INVALIDARG and nothing changes: keys may
+    // hold anything but line breaks; names also no "=", no ";" or "[" as their first character, and
+    // "@" is reserved for the default value (the name ""); values anything but line breaks.
     HRESULT SetValue(const std::string& key, const std::string& name, const std::string& value);
     std::optional<std::string> Value(const std::string& key, const std::string& name = {}) const;
     bool HasKey(const std::string& key) const;

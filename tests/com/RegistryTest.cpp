@@ -107,32 +107,127 @@ TEST(Registry, RefusesWhatTheFileCannotHold) {
     struct Bad {
         std::string key, name, value;
     };
-    const Bad bad[] = {{"", "", "v"},
-                       {"a\nb", "", "v"},
-                       {"a]b", "", "v"},
-                       {"k", "n=1", "v"},
-                       {"k", "line\nbreak", "v"},
-                       {"k", "", "two\nlines"},
-                       {"k", "", "cr\r"},
+    const Bad bad[] = {{"", "", "v"},      {"a\nb", "", "v"},       {"a\rb", "", "v"},
+                       {"k", "n=1", "v"},  {"k", "=", "v"},         {"k", "line\nbreak", "v"},
+                       {"k", "cr\r", "v"}, {"k", ";comment", "v"},  {"k", "[key]", "v"},
+                       {"k", "[", "v"},    {"k", "", "two\nlines"}, {"k", "", "cr\r"},
                        {"k", "@", "v"}};
     for (const Bad& b : bad)
         EXPECT_EQ(registry.SetValue(b.key, b.name, b.value), E_INVALIDARG) << b.key << "|" << b.name;
     EXPECT_FALSE(registry.HasKey("k"));
 }
 
-TEST(Registry, MalformedOrUnwritableStoresFailClearly) {
+// Every key and name that the store takes comes back exactly from the file, and the file it writes
+// holds no line that reads as damaged.
+TEST(Registry, KeepsKeysAndNamesWithSpecialCharactersExactly) {
     kvo::test::TempInstall install;
     const fs::path file = Registry::DefaultPath();
-    for (const char* text :
-         {"value-before-key=1\n", "[unterminated\nx=1\n", "[k]\nno equals sign\n", "[k]\n=1\n"}) {
-        WriteText(file, text);
+    struct Entry {
+        std::string key, name, value;
+    };
+    const Entry entries[] = {
+        {"[bracketed]", "", "1"},
+        {"[", "", "2"},
+        {"a]b", "", "3"},
+        {"ends in ]", "", "4"},
+        {"]", "", "5"},
+        {";not a comment", "", "6"},
+        {"#hash", "", "7"},
+        {"a=b", "", "8"},
+        {"=", "", "9"},
+        {"back\\slash\\", "", "10"},
+        {"\\", "", "11"},
+        {" blanks ", "", "12"},
+        {"Names", "mid;dle", "13"},
+        {"Names", "mid[dle]", "14"},
+        {"Names", "]", "15"},
+        {"Names", "back\\slash", "16"},
+        {"Names", "#hash", "17"},
+        {"Names", " blank", "18"},
+        {"Names", "@at", "19"},
+        {"Names", "名字", "[x]=;y\\"},
+    };
+    Registry written(file);
+    for (const Entry& e : entries)
+        ASSERT_EQ(written.SetValue(e.key, e.name, e.value), S_OK) << e.key << "|" << e.name;
+    ASSERT_EQ(written.Save(), S_OK);
+
+    Registry read(file);
+    ASSERT_EQ(read.Load(), S_OK) << "a store that this class wrote has no damaged line";
+    for (const Entry& e : entries)
+        EXPECT_EQ(read.Value(e.key, e.name), e.value) << e.key << "|" << e.name;
+}
+
+// Each damaged line costs only itself (and, for a damaged key line, the values below it); whatever
+// else the store holds stays usable.
+TEST(Registry, ADamagedLineLeavesTheRestOfTheStoreReadable) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    const GUID clsid = GuidFromString("{11111111-2222-3333-4444-555555555555}");
+    const std::string classKey = "[CLSID\\" + GuidToString(clsid) + "\\InprocServer32]\n";
+    const std::string good = classKey + "@=/x/Data.dll\nThreadingModel=Apartment\n";
+    // Each damaged text stands before the good key and after it: a damaged key line must neither take
+    // over the values of the good key nor give its own values to it. A value line before any key is
+    // damaged only at the top of the file.
+    const struct {
+        const char* text;
+        bool alsoAfter;
+    } damaged[] = {
+        {"value-before-any-key=1\n", false},
+        {"[unterminated\nLost=1\n", true},
+        {"[]\nLost=1\n", true},
+        {"no equals sign\n", true},
+        {"=no name\n", true},
+        {"[k\r\nLost=1\n", true},
+        {"\x01\xff binary garbage\n", true},
+    };
+    for (const auto& [bad, alsoAfter] : damaged) {
+        for (const bool badFirst : {true, false}) {
+            if (!badFirst && !alsoAfter)
+                continue;
+            WriteText(file, badFirst ? bad + good : good + bad);
+            Registry registry(file);
+            EXPECT_EQ(registry.Load(), S_FALSE) << bad;
+            EXPECT_EQ(registry.Value("CLSID\\" + GuidToString(clsid) + "\\InprocServer32"), "/x/Data.dll")
+                << bad;
+            EXPECT_EQ(registry.Value("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", "ThreadingModel"),
+                      "Apartment")
+                << bad;
+            EXPECT_FALSE(registry.Value("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", "Lost")) << bad;
+            HRESULT status = E_FAIL;
+            EXPECT_EQ(InprocServerPath(clsid, &status), "/x/Data.dll") << bad;
+            EXPECT_EQ(status, S_OK);
+        }
+    }
+
+    // The next change rewrites the store without the damaged lines.
+    WriteText(file, std::string("[unterminated\nLost=1\n") + good);
+    ASSERT_EQ(UpdateRegistry([](Registry& r) { return r.SetValue("Added", "", "1"); }), S_OK);
+    Registry rewritten(file);
+    EXPECT_EQ(rewritten.Load(), S_OK);
+    EXPECT_EQ(rewritten.Value("CLSID\\" + GuidToString(clsid) + "\\InprocServer32"), "/x/Data.dll");
+    EXPECT_EQ(rewritten.Value("Added"), "1");
+}
+
+TEST(Registry, UnreadableOrUnwritableStoresFailClearly) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    // A folder, or a pipe that no one writes to, where the store should be: a read fails at once.
+    for (const bool pipe : {false, true}) {
+        fs::remove_all(file);
+        fs::create_directories(file.parent_path());
+        if (pipe)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directory(file);
         Registry registry(file);
-        EXPECT_EQ(registry.Load(), REGDB_E_READREGDB) << text;
+        EXPECT_EQ(registry.Load(), REGDB_E_READREGDB);
         HRESULT status = S_OK;
         EXPECT_FALSE(InprocServerPath(GUID{}, &status).has_value());
         EXPECT_EQ(status, REGDB_E_READREGDB);
         void* out = nullptr;
         EXPECT_EQ(CreateInstance(GUID{}, IID_IUnknown, &out), REGDB_E_READREGDB);
+        EXPECT_EQ(UpdateRegistry([](Registry& r) { return r.SetValue("k", "", "v"); }), REGDB_E_READREGDB);
     }
     // A regular file where the store's folder should be: nothing can be written.
     WriteText(ConfigFolder(install) / "blocked", "");

@@ -8,8 +8,11 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Twips.h"
 #include "tests/skins/SkinTestFiles.h"
+#include "tests/support/FifoTrap.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QtTest>
 #include <memory>
@@ -21,7 +24,7 @@ namespace {
 
 enum class State { Designed, On, Off };
 enum class Picture { BuiltIn, Skin, Empty };
-enum class StoredPicture { None, Skin, Missing, NoPicture };
+enum class StoredPicture { None, Skin, Missing, NoPicture, Pipe, Device, Folder };
 
 const QColor SkinColor(0x20, 0xa0, 0x60);
 const QSize SkinSize(300, 200);
@@ -46,6 +49,16 @@ private:
     QImage builtIn_;
 
     QLabel* Image1() const { return window_->Image1(); }
+
+    // A named pipe that nobody writes to, in the install folder; the trap keeps a reader from hanging.
+    QString PipeAt(const QString& relative, std::unique_ptr<test::FifoTrap>& trap) {
+        const QString path = install_->Path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        trap = std::make_unique<test::FifoTrap>(path);
+        if (!trap->IsMade())
+            qFatal("cannot make a named pipe at %s", qPrintable(path));
+        return path;
+    }
 
     void CheckState(State state) {
         const bool skinGeometry = state != State::Off;
@@ -143,6 +156,9 @@ private slots:
         QTest::newRow("1 with a missing file")
             << "1" << StoredPicture::Missing << State::On << Picture::Empty;
         QTest::newRow("1 with no picture") << "1" << StoredPicture::NoPicture << State::On << Picture::Empty;
+        QTest::newRow("1 with a pipe") << "1" << StoredPicture::Pipe << State::On << Picture::Empty;
+        QTest::newRow("1 with a device") << "1" << StoredPicture::Device << State::On << Picture::Empty;
+        QTest::newRow("1 with a folder") << "1" << StoredPicture::Folder << State::On << Picture::Empty;
         QTest::newRow("absent") << QString() << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
         QTest::newRow("empty") << "" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
         QTest::newRow("leading blank") << " 1" << StoredPicture::Skin << State::Designed << Picture::BuiltIn;
@@ -159,6 +175,7 @@ private slots:
         if (!enable.isNull())
             QVERIFY(settings::SaveSetting("kvo", "skin", "enable", enable));
         QString path;
+        std::unique_ptr<test::FifoTrap> pipe;
         switch (stored) {
         case StoredPicture::None:
             break;
@@ -172,11 +189,23 @@ private slots:
         case StoredPicture::NoPicture:
             path = install_->WriteFile("Skin/Text.skn", "this is no picture");
             break;
+        case StoredPicture::Pipe:
+            path = PipeAt("Skin/Pipe.skn", pipe);
+            break;
+        case StoredPicture::Device:
+            path = QStringLiteral("/dev/zero");
+            break;
+        case StoredPicture::Folder:
+            path = install_->Path("Skin/Folder.skn");
+            QVERIFY(QDir().mkpath(path));
+            break;
         }
         if (!path.isEmpty())
             QVERIFY(settings::SaveSetting("kvo", "skin", "skinpic", path));
 
         window_->Skin()->RestoreSkin();
+        if (pipe)
+            QVERIFY2(!pipe->WasSprung(), "the restore waited on the pipe");
 
         CheckState(state);
         CheckPicture(picture);
@@ -250,6 +279,40 @@ private slots:
         QVERIFY(window_->isVisible());
         CheckState(state);
         CheckPicture(picture);
+    }
+
+    // Main started as a user starts it, with a stored picture path that is no regular file: the start
+    // goes through and the background is empty, as for a missing picture.
+    void startUpWithAStoredPictureThatIsNoFileShowsAnEmptyBackground_data() {
+        QTest::addColumn<StoredPicture>("stored");
+        QTest::newRow("pipe") << StoredPicture::Pipe;
+        QTest::newRow("device") << StoredPicture::Device;
+        QTest::newRow("folder") << StoredPicture::Folder;
+    }
+
+    void startUpWithAStoredPictureThatIsNoFileShowsAnEmptyBackground() {
+        QFETCH(StoredPicture, stored);
+        window_.reset();
+        std::unique_ptr<test::FifoTrap> pipe;
+        QString path = QStringLiteral("/dev/zero");
+        if (stored == StoredPicture::Pipe) {
+            path = PipeAt("Skin/Pipe.skn", pipe);
+        } else if (stored == StoredPicture::Folder) {
+            path = install_->Path("Skin/Folder.skn");
+            QVERIFY(QDir().mkpath(path));
+        }
+        QVERIFY(settings::SaveSetting("kvo", "skin", "enable", "1"));
+        QVERIFY(settings::SaveSetting("kvo", "skin", "skinpic", path));
+
+        SetAdDrawForTesting([] { return 0.5f; }); // no advertisement window at this start
+        window_.reset(frmMain::Start());
+        SetAdDrawForTesting({});
+
+        QVERIFY(window_->isVisible());
+        CheckState(State::On);
+        CheckPicture(Picture::Empty);
+        if (pipe)
+            QVERIFY2(!pipe->WasSprung(), "the start-up waited on the pipe");
     }
 
     void aFileThatIsNoPictureLeavesImage1Unchanged() {

@@ -3,6 +3,8 @@
 #include "main/SkinFolder.h"
 #include "main/SkinLayout.h"
 #include "main/frmImport.h"
+#include "tests/skins/SkinTestFiles.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -139,6 +141,49 @@ TEST(ReadDescription, ReadsTheWholeFile) {
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, QStringLiteral("皮肤\r\n").repeated(3000));
     EXPECT_FALSE(skins::ReadDescription(install.Path("Skin/Missing_con.snc")).has_value());
+}
+
+// A description far larger than any real one is read up to the limit and no further.
+TEST(ReadDescription, ReadsAHugeFileOnlyUpToItsLimit) {
+    test::TempInstall install;
+    const qint64 pairs = skins::DescriptionReadLimit / 2;
+    const QString path =
+        install.WriteFile("Skin/Huge_con.snc", QByteArray("\xC6\xA4", 2).repeated(pairs + 1000));
+    QFile huge(path);
+    ASSERT_TRUE(huge.resize(qint64(1) << 30)); // sparse: a gibibyte that takes no room on disk
+    const std::optional<QString> text = skins::ReadDescription(path);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, QStringLiteral("皮").repeated(pairs));
+}
+
+// A pipe that nobody writes to would hold a reader for ever, and a device may never end: what stands
+// where a skin file is expected and is no regular file is refused at once, without being read.
+TEST(SkinFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    test::TempInstall install;
+    ASSERT_TRUE(QDir().mkpath(install.Path("Skin/Folder.skn")));
+    test::FifoTrap pipe(install.Path("Skin/Pipe.skn"));
+    ASSERT_TRUE(pipe.IsMade());
+    for (const QString& path : {install.Path("Skin/Pipe.skn"), QStringLiteral("/dev/zero"),
+                                QStringLiteral("/dev/null"), install.Path("Skin/Folder.skn")}) {
+        EXPECT_FALSE(skins::LoadPicture(path).has_value()) << path.toStdString();
+        EXPECT_FALSE(skins::ReadDescription(path).has_value()) << path.toStdString();
+    }
+    EXPECT_FALSE(pipe.WasSprung()) << "something waited on the pipe";
+}
+
+TEST(SkinFiles, ARegularFileAndALinkToOneAreRead) {
+    test::TempInstall install;
+    const QString picture = install.WriteFile("Skin/Blue.skn", test::PictureBytes(Qt::blue, QSize(30, 20)));
+    const QString description = install.WriteFile("Skin/Blue_con.snc", "Blue");
+    ASSERT_TRUE(QFile::link(picture, install.Path("Skin/Linked.skn")));
+    ASSERT_TRUE(QFile::link(description, install.Path("Skin/Linked_con.snc")));
+    for (const QString& name : {QStringLiteral("Blue"), QStringLiteral("Linked")}) {
+        const std::optional<QImage> image = skins::LoadPicture(skins::PicturePath(name, install.Folder()));
+        ASSERT_TRUE(image.has_value()) << name.toStdString();
+        EXPECT_EQ(image->size(), QSize(30, 20));
+        EXPECT_EQ(skins::ReadDescription(skins::DescriptionPath(name, install.Folder())),
+                  QStringLiteral("Blue"));
+    }
 }
 
 TEST(SkinLayoutFor, GivesTheTwoLayouts) {

@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Twips.h"
 #include "tests/skins/SkinTestFiles.h"
+#include "tests/support/FifoTrap.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,9 @@ const QColor ThumbColor(0x10, 0xc0, 0xc0);
 const QByteArray BlueDescription("\xC0\xB6\xC9\xAB\r\n\x87\xE5\x86\xB4", 10);
 const QString BlueDescriptionText = QStringLiteral("蓝色\r\n囧喆");
 
+// What becomes of a skin's picture between the listing and Apply or OK.
+enum class AfterListing { Kept, Removed, Pipe, Folder };
+
 QString Stored(const QString& key) {
     return settings::GetSetting("kvo", "skin", key);
 }
@@ -47,6 +51,8 @@ int OpenWindows(const QString& name) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(AfterListing)
 
 class SkinSelectorTest : public QObject {
     Q_OBJECT
@@ -280,19 +286,28 @@ private slots:
     }
 
     void aSkinThatCannotBeLoadedFailsAndStoresNothing_data() {
-        QTest::addColumn<bool>("present");
-        QTest::newRow("no picture") << true;
-        QTest::newRow("removed after listing") << false;
+        QTest::addColumn<AfterListing>("after");
+        QTest::newRow("no picture") << AfterListing::Kept;
+        QTest::newRow("removed after listing") << AfterListing::Removed;
+        QTest::newRow("a pipe after listing") << AfterListing::Pipe;
+        QTest::newRow("a folder after listing") << AfterListing::Folder;
     }
 
     void aSkinThatCannotBeLoadedFailsAndStoresNothing() {
-        QFETCH(bool, present);
-        install_->WriteFile("Skin/Bad.skn", "no picture at all");
+        QFETCH(AfterListing, after);
+        const QString path = install_->WriteFile("Skin/Bad.skn", "no picture at all");
         SwitchSkinsOn();
         QVERIFY(settings::SaveSetting("kvo", "skin", "skinpic", "earlier"));
         QVERIFY(OpenSelector());
-        if (!present)
-            QVERIFY(QFile::remove(install_->Path("Skin/Bad.skn")));
+        std::unique_ptr<test::FifoTrap> pipe;
+        if (after != AfterListing::Kept)
+            QVERIFY(QFile::remove(path));
+        if (after == AfterListing::Pipe) {
+            pipe = std::make_unique<test::FifoTrap>(path);
+            QVERIFY(pipe->IsMade());
+        } else if (after == AfterListing::Folder) {
+            QVERIFY(QDir().mkpath(path));
+        }
         Select("Bad");
         const qint64 before = window_->Image1()->pixmap().cacheKey();
         for (const char* button : {"Command1", "Command2"}) {
@@ -305,6 +320,37 @@ private slots:
         QCOMPARE(window_->Image1()->pixmap().cacheKey(), before);
         QCOMPARE(Stored("skinpic"), QStringLiteral("earlier"));
         QVERIFY(selector_->isVisible());
+        if (pipe)
+            QVERIFY2(!pipe->WasSprung(), "Apply or OK waited on the pipe");
+    }
+
+    // A thumbnail or description that is a pipe is passed over like a missing one; a huge description
+    // shows its first part.
+    void aPipeOrAHugeFileBesideASkinDoesNotHoldUpTheSelector() {
+        WriteSkins();
+        install_->WriteFile("Skin/Odd.skn", test::PictureBytes(BlueColor));
+        QVERIFY(QDir().mkpath(install_->Path("Skin")));
+        test::FifoTrap thumbnail(install_->Path("Skin/Odd_pic.snp"));
+        test::FifoTrap description(install_->Path("Skin/Odd_con.snc"));
+        QVERIFY(thumbnail.IsMade() && description.IsMade());
+        QVERIFY(OpenSelector());
+
+        Select("Odd");
+        QVERIFY(Child<QLabel>("Pic")->isHidden());
+        QVERIFY(!Child<QLabel>("Label3")->isHidden());
+        QCOMPARE(Child<QLabel>("Con")->text(), QStringLiteral("该皮肤没有可用信息"));
+        QVERIFY2(!thumbnail.WasSprung() && !description.WasSprung(), "the selector waited on a pipe");
+
+        QFile huge(install_->Path("Skin/Blue_con.snc"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(BlueDescription);
+        QVERIFY(huge.resize(qint64(1) << 30)); // sparse: a gibibyte that takes no room on disk
+        huge.close();
+        Select("Blue");
+        const QString shown = Child<QLabel>("Con")->text();
+        QCOMPARE(shown.size(), BlueDescriptionText.size() + 64 * 1024 - BlueDescription.size());
+        QVERIFY(shown.startsWith(BlueDescriptionText));
+        QVERIFY(seams_->messages.isEmpty());
     }
 
     void applyAndOkWithoutASelectionAskForASkin() {

@@ -35,6 +35,8 @@ public:
     QString Host() const { return host_; }
     QString User() const { return user_; }
     QString Password() const { return password_; }
+    // Sets the user's password (a random word unless set) for the next Start().
+    void SetPassword(const QString& password) { password_ = password; }
 
     // The commands the server has received so far, e.g. "USER kvo", "RETR /a/b"; a password is
     // recorded as "PASS" alone.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The 64-bit Data.dll under Wine, as an installer and a client would use it: a fresh prefix,
 # regsvr32, the test client (creation by class id, Changer through slot 7 and IDispatch, the type
-# libraries, DllCanUnloadNow), regsvr32 /u, and the client again to see the entries gone.
+# libraries, DllCanUnloadNow), regsvr32 /u, the client again to see the entries gone, and the client
+# calling DllRegisterServer where a write of it must fail.
 #   wine-data.sh <x86_64 bin folder> <32-bit Data.dll> <work folder> <wine64> <wineserver>
 set -uo pipefail
 bin=$1 dll32=$2 work=$3 wine=${4:-} wineserver=${5:-}
@@ -51,5 +52,7 @@ run 120 "client against the registered library" \
     "$wine" 'C:\Kvo\DataClient.exe' registered 'C:\Kvo\Data.dll' 'C:\Kvo32\Data.dll'
 run 60 "regsvr32 /u Data.dll" "$wine" regsvr32 /s /u 'C:\Kvo\Data.dll'
 run 60 "client after unregistration" "$wine" 'C:\Kvo\DataClient.exe' unregistered
+run 60 "client: registrations that fail halfway are taken back" \
+    "$wine" 'C:\Kvo\DataClient.exe' failed-registration 'C:\Kvo\Data.dll'
 
 echo "Wine test passed in $((SECONDS - started)) s"

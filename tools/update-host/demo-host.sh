@@ -12,6 +12,24 @@ KVO_DEMO_ROOT=$(cd "$KVO_DEMO_HOST_DIR/../.." && pwd)
 KVO_DEMO_HOST_PID=""
 KVO_DEMO_HOST_LOG=""
 
+# Writes deployment.ini from the demo template, with the FTP server's settings when there is one.
+# The file holds the FTP password, so it is made anew readable by its owner alone. Every value is
+# written in double quotes, which the programs take off, so that a password is read exactly as written.
+kvo_demo_write_deployment() {
+    local ini=$1 web_host=$2 ftp_host=$3 ftp_dir=$4
+    rm -f "$ini"
+    (
+        umask 077
+        local line
+        while IFS= read -r line; do
+            printf '%s\n' "$line"
+            if [ "$line" = "[update]" ] && [ -n "$ftp_dir" ]; then
+                printf 'ftp_host="%s"\nftp_user="kvo"\nftp_password="%s"\n' "$ftp_host" "$(cat "$ftp_dir/ftp-password")"
+            fi
+        done < <(sed "s|@WEB_HOST@|$web_host|" "$KVO_DEMO_ROOT/deploy/demo/deployment.ini.in") >"$ini"
+    )
+}
+
 kvo_demo_host_start() {
     local install_dir=$1
     local port=0
@@ -50,10 +68,8 @@ kvo_demo_host_start() {
     local web_host
     web_host=$(sed -n 's/^HTTP \(.*\)$/\1/p' "$KVO_DEMO_HOST_LOG")
     [ "$port" -eq 80 ] && web_host=${web_host%:80}
-    sed "s|@WEB_HOST@|$web_host|" "$KVO_DEMO_ROOT/deploy/demo/deployment.ini.in" >"$install_dir/deployment.ini"
+    kvo_demo_write_deployment "$install_dir/deployment.ini" "$web_host" "$address" "$ftp_dir"
     if [ -n "$ftp_dir" ]; then
-        sed -i "s|^\[update\]\$|[update]\nftp_host=$address\nftp_user=kvo\nftp_password=$(cat "$ftp_dir/ftp-password")|" \
-            "$install_dir/deployment.ini"
         "$KVO_DEMO_HOST_DIR/publish-demo.sh" "$install_dir" "$ftp_dir/ftp" "${KVO_SIGN_RELEASE:-$KVO_DEMO_ROOT/build/tools/bin/sign-release}"
     fi
     echo "Demo update host: http://$web_host/wexdal/Kvo/ (serving deploy/demo/www)"

@@ -37,9 +37,10 @@ done
 
 key=$(sed -n 2p "$key_dir/demo.pub")
 ini=$install_dir/deployment.ini
+# sed -i keeps the file's mode: it holds the FTP password and stays readable by its owner alone.
 if grep -q '^publisher_key=' "$ini"; then
-    sed -i "s|^publisher_key=.*|publisher_key=$key|" "$ini"
+    sed -i "s|^publisher_key=.*|publisher_key=\"$key\"|" "$ini"
 else
-    sed -i "s|^\[update\]\$|[update]\npublisher_key=$key|" "$ini"
+    sed -i "s|^\[update\]\$|[update]\npublisher_key=\"$key\"|" "$ini"
 fi
 echo "Signed updates published in $target; deployment.ini trusts the fresh key."

@@ -5,10 +5,13 @@
 //
 //   DataClient registered <installed Data.dll> [<32-bit Data.dll>]   after regsvr32: everything
 //   DataClient unregistered                                          after regsvr32 /u: entries gone
+//   DataClient failed-registration <Data.dll>    unregistered: registrations that fail halfway leave
+//                                                the registry as they found it
 //
 // Prints one line per failed check and exits with 0 only when every check held.
 #include <ole2.h>
 #include <oleauto.h>
+#include <olectl.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -566,6 +569,15 @@ int RunRegistered(const std::wstring& dllPath, const wchar_t* dll32Path) {
         Check(canUnload() == S_FALSE, "DllCanUnloadNow with a lock");
         factory->LockServer(FALSE);
         Check(canUnload() == S_OK, "DllCanUnloadNow after the lock");
+        // An unlock without a lock is refused and leaves the count at zero, so that the next lock
+        // still holds the library and its unlock lets it go.
+        hr = factory->LockServer(FALSE);
+        Check(hr == E_UNEXPECTED, "LockServer(FALSE) without a lock", hr);
+        Check(canUnload() == S_OK, "DllCanUnloadNow after an unlock without a lock", canUnload());
+        Check(factory->LockServer(TRUE) == S_OK, "LockServer(TRUE) after a refused unlock");
+        Check(canUnload() == S_FALSE, "DllCanUnloadNow with a lock after a refused unlock", canUnload());
+        Check(factory->LockServer(FALSE) == S_OK, "LockServer(FALSE) of that lock");
+        Check(canUnload() == S_OK, "DllCanUnloadNow once that lock is undone", canUnload());
         IUnknown* aggregated = nullptr;
         hr = factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown,
                                      reinterpret_cast<void**>(&aggregated));
@@ -605,6 +617,96 @@ void RunUnregistered() {
         object->Release();
 }
 
+// ---- a registration that fails halfway ----------------------------------------------------------
+// A volatile key cannot hold a lasting key below it (ERROR_CHILD_MUST_BE_VOLATILE). A volatile key
+// where the registration writes makes its write below fail, after the writes before it went through;
+// DllRegisterServer must then take those back.
+
+using ServerFn = HRESULT(STDAPICALLTYPE*)();
+
+bool CreateClassesKey(const std::wstring& key, DWORD options) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, &h,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+bool SetClassesValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    return RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), name, REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool HasClassesValue(const std::wstring& key, const wchar_t* name) {
+    std::wstring ignored;
+    return ReadClassesValue(key, name, ignored);
+}
+
+void RunFailedRegistration(const std::wstring& dllPath) {
+    const std::wstring classKey = Key(L"CLSID\\", KVO_CLSID_CLSCHG_TEXT);
+    const std::wstring typeLibKey = Key(L"TypeLib\\", KVO_LIBID_CLS_TEXT);
+    const std::wstring interfaceKey = Key(L"Interface\\", KVO_IID_CLSCHG_TEXT);
+    const std::wstring oldPath = L"C:\\Old\\Data.dll";
+    if (ClassesKeyExists(classKey) || ClassesKeyExists(typeLibKey) || ClassesKeyExists(interfaceKey)) {
+        Fail("the registry holds the library's entries before the test");
+        return;
+    }
+    HMODULE module = LoadLibraryW(dllPath.c_str());
+    const auto registerServer = Export<ServerFn>(module, "DllRegisterServer");
+    const auto unregisterServer = Export<ServerFn>(module, "DllUnregisterServer");
+    if (!registerServer || !unregisterServer) {
+        Fail("Data.dll or its registration exports cannot be loaded");
+        return;
+    }
+
+    std::printf("the class key is volatile: the key below it cannot be written\n");
+    Check(CreateClassesKey(classKey, REG_OPTION_VOLATILE), "volatile class key");
+    HRESULT hr = registerServer();
+    Check(hr == SELFREG_E_CLASS, "DllRegisterServer with a volatile class key", hr);
+    Check(ClassesKeyExists(classKey) && !HasClassesValue(classKey, nullptr), "the class name is left behind");
+    Check(!ClassesKeyExists(classKey + L"\\InprocServer32") && !ClassesKeyExists(classKey + L"\\TypeLib"),
+          "a key below the class is left behind");
+    Check(!ClassesKeyExists(typeLibKey) && !ClassesKeyExists(interfaceKey), "type library entries written");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, classKey.c_str());
+
+    std::printf("the type library key is volatile: the class is written, then the type library fails\n");
+    Check(CreateClassesKey(typeLibKey, REG_OPTION_VOLATILE), "volatile type library key");
+    hr = registerServer();
+    Check(hr == SELFREG_E_TYPELIB, "DllRegisterServer with a volatile type library key", hr);
+    Check(!ClassesKeyExists(classKey), "the class entries are left behind");
+    Check(!ClassesKeyExists(typeLibKey + L"\\" KVO_TYPELIB_VERSION_TEXT),
+          "a type library version is left behind");
+    Check(!ClassesKeyExists(interfaceKey), "the interface entries are left behind");
+
+    std::printf("an earlier registration from another folder: what it held is put back\n");
+    Check(SetClassesValue(classKey, nullptr, L"OldName") &&
+              SetClassesValue(classKey + L"\\InprocServer32", nullptr, oldPath) &&
+              SetClassesValue(classKey + L"\\InprocServer32", L"ThreadingModel", L"Both"),
+          "earlier registration");
+    hr = registerServer();
+    Check(hr == SELFREG_E_TYPELIB, "DllRegisterServer over an earlier registration", hr);
+    std::wstring value;
+    Check(ReadClassesValue(classKey, nullptr, value) && value == L"OldName",
+          "the class name is not put back");
+    Check(ReadClassesValue(classKey + L"\\InprocServer32", nullptr, value) && value == oldPath,
+          "the earlier server path is not put back");
+    Check(ReadClassesValue(classKey + L"\\InprocServer32", L"ThreadingModel", value) && value == L"Both",
+          "the earlier threading model is not put back");
+    Check(!ClassesKeyExists(classKey + L"\\TypeLib"), "a key the earlier registration lacked is left behind");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, classKey.c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, typeLibKey.c_str());
+
+    std::printf("nothing in the way: the registration goes through and is removed again\n");
+    hr = registerServer();
+    Check(hr == S_OK, "DllRegisterServer with nothing in the way", hr);
+    CheckRegistry(dllPath);
+    hr = unregisterServer();
+    Check(hr == S_OK, "DllUnregisterServer", hr);
+    Check(!ClassesKeyExists(classKey) && !ClassesKeyExists(typeLibKey) && !ClassesKeyExists(interfaceKey),
+          "entries left behind after DllUnregisterServer");
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -616,8 +718,11 @@ int wmain(int argc, wchar_t** argv) {
         RunRegistered(argv[2], argc >= 4 ? argv[3] : nullptr);
     else if (argc == 2 && lstrcmpW(argv[1], L"unregistered") == 0)
         RunUnregistered();
+    else if (argc == 3 && lstrcmpW(argv[1], L"failed-registration") == 0)
+        RunFailedRegistration(argv[2]);
     else
-        Fail("usage: DataClient registered <Data.dll> [<32-bit Data.dll>] | unregistered");
+        Fail("usage: DataClient registered <Data.dll> [<32-bit Data.dll>] | unregistered | "
+             "failed-registration <Data.dll>");
     CoUninitialize();
     std::printf("%s: %d failed check(s)\n", g_failures ? "FAILED" : "PASSED", g_failures);
     return g_failures == 0 ? 0 : 1;
