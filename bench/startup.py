@@ -153,10 +153,19 @@ class Starter:
     def __init__(self, session, watcher):
         self.s = session
         self.watcher = watcher
+        self.advertisement_starts = 0
+
+    def start_without_advertisement(self, command):
+        """Starts the program again until a start shows its main window."""
+        while True:
+            result = self.start(command)
+            if result:
+                return result
+            self.advertisement_starts += 1
 
     def start(self, command):
-        """One start: (milliseconds to the mapped main window, resident KiB 2 s later), or None when
-        the advertisement window came instead."""
+        """One start: (milliseconds to the mapped main window, resident KiB 2 s later, the window's
+        size), or None when the advertisement window came instead."""
         self.watcher.drain()
         started = time.monotonic()
         process = subprocess.Popen(command, cwd=os.path.dirname(command[0]), env=self.s.env,
@@ -195,25 +204,16 @@ def main():
         session.start_update_host(CURRENT_PAGES)
         watcher = MapWatcher(session.display)
         starter = Starter(session, watcher)
-        main_exe = [os.path.join(session.install, "Main.exe")]
-
-        def start_main():
-            while True:
-                result = starter.start(main_exe)
-                if result:
-                    return result
-                skipped[0] += 1
-
-        skipped = [0]
+        main_command = [os.path.join(session.install, "Main.exe")]
         # The warm-up start of Main also gives the size of its window to the bare window.
-        _, _, (width, height) = start_main()
+        _, _, (width, height) = starter.start_without_advertisement(main_command)
         bare_command = [bare, str(width), str(height)]
-        starter.start(bare_command)
+        starter.start_without_advertisement(bare_command)
         times = {"Main": [], "bare": []}
         memory = {"Main": [], "bare": []}
         for run in range(args.runs):
-            for name, start in (("Main", start_main), ("bare", lambda: starter.start(bare_command))):
-                milliseconds, kib, _ = start()
+            for name, command in (("Main", main_command), ("bare", bare_command)):
+                milliseconds, kib, _ = starter.start_without_advertisement(command)
                 times[name].append(milliseconds)
                 memory[name].append(kib)
             print(f"  start {run + 1}: Main {times['Main'][-1]:.0f} ms {memory['Main'][-1] / 1024:.1f} MB, "
@@ -226,7 +226,7 @@ def main():
     main_time, bare_time = statistics.median(times["Main"]), statistics.median(times["bare"])
     main_rss, bare_rss = statistics.median(memory["Main"]), statistics.median(memory["bare"])
     print(f"\n{args.runs} starts each, window {width}x{height}; starts of Main with the advertisement "
-          f"left out: {skipped[0]}")
+          f"left out: {starter.advertisement_starts}")
     print(f"first window mapped (median): Main {main_time:.0f} ms, bare Qt window {bare_time:.0f} ms, "
           f"ratio {main_time / bare_time:.2f}")
     print(f"resident memory 2 s later (median): Main {main_rss / 1024:.1f} MB, bare Qt window "
