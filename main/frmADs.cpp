@@ -5,79 +5,17 @@
 #include "shared/Deployment.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#include <QUrl>
 #include <limits>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace kvo {
 namespace {
 
 using ui::TwipsRect;
 
-// Chromium reads its flags when the first browser is created, so this also works after the
-// QApplication exists; it is idempotent.
-void DisableSandboxWhenRoot() {
-#ifdef Q_OS_UNIX
-    if (geteuid() != 0)
-        return;
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.split(' ').contains("--no-sandbox"))
-        return;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            flags.isEmpty() ? QByteArray("--no-sandbox") : flags + " --no-sandbox");
-#endif
-}
-
-QString RandomToken() {
-    QString token = QStringLiteral("kvo-document-complete-");
-    for (int i = 0; i < 4; ++i)
-        token += QString::number(QRandomGenerator::system()->generate64(), 36);
-    return token;
-}
-
 } // namespace
-
-void PrepareWebEngine() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    DisableSandboxWhenRoot();
-}
-
-AdBrowserPage::AdBrowserPage(QObject* parent) : QWebEnginePage(parent), completeToken_(RandomToken()) {
-    QWebEngineScript reporter;
-    reporter.setName(QStringLiteral("kvo-document-complete"));
-    reporter.setWorldId(QWebEngineScript::ApplicationWorld);
-    reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    reporter.setRunsOnSubFrames(true);
-    reporter.setSourceCode(
-        QStringLiteral("window.addEventListener('load', function () { console.log('%1'); });")
-            .arg(completeToken_));
-    scripts().insert(reporter);
-    // The main document's end is also reported when it failed and an error page shows instead.
-    connect(this, &QWebEnginePage::loadFinished, this, &AdBrowserPage::DocumentComplete);
-}
-
-bool AdBrowserPage::acceptNavigationRequest(const QUrl&, NavigationType, bool) {
-    emit BeforeNavigate2();
-    return true;
-}
-
-void AdBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                             int lineNumber, const QString& sourceId) {
-    if (message == completeToken_) {
-        emit DocumentComplete();
-        return;
-    }
-    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
-}
 
 frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -99,10 +37,15 @@ frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     label1_->setGeometry(TwipsRect(120, 120, 3375, 735));
     ui::FitLabelFont(label1_); // designed for a 9-point font with tight lines
 
-    ad_ = new QWebEngineView(this);
-    ad_->setObjectName(QStringLiteral("AD"));
-    page_ = new AdBrowserPage(ad_);
-    ad_->setPage(page_);
+    QString error;
+    browser_ = LoadAdBrowser(this, this, &error);
+    if (browser_) {
+        ad_ = browser_->Control();
+    } else {
+        qWarning("The advertisement cannot be shown: %s", qPrintable(error));
+        ad_ = new QWidget(this);
+        ad_->setObjectName(QStringLiteral("AD"));
+    }
     ad_->setGeometry(TwipsRect(120, 960, 3375, 2895));
 
     label2_ = new QLabel(this);
@@ -116,20 +59,21 @@ frmADs::frmADs(QWidget* mainWindow, QWidget* parent)
     command1_->setGeometry(TwipsRect(120, 4320, 3375, 375));
     command1_->setEnabled(false);
 
-    connect(page_, &AdBrowserPage::BeforeNavigate2, this, &frmADs::AD_BeforeNavigate2);
-    connect(page_, &AdBrowserPage::DocumentComplete, this, &frmADs::AD_DocumentComplete);
     connect(command1_, &QPushButton::clicked, this, &frmADs::Command1_Click);
 
     Form_Load();
 }
 
-frmADs::~frmADs() = default;
+frmADs::~frmADs() {
+    // The browser reports to this window; it goes first, while the window is still whole.
+    delete ad_;
+}
 
 void frmADs::Form_Load() {
     // Without a configured web host there is no page to show; the close box still leads on.
     const QString address = Deployment::Load().VersionPageUrl(QStringLiteral("AD.htm"));
-    if (!address.isEmpty())
-        ad_->load(QUrl(address));
+    if (!address.isEmpty() && browser_)
+        browser_->Navigate(QUrl(address));
 }
 
 void frmADs::AD_BeforeNavigate2() {

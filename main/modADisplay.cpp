@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace kvo {
 namespace {
@@ -11,6 +13,17 @@ namespace {
 AdDrawHook& DrawOverride() {
     static AdDrawHook hook;
     return hook;
+}
+
+// The draw made at the program's start, until the start-up's gate takes it.
+std::optional<bool>& EarlyDecision() {
+    static std::optional<bool> decision;
+    return decision;
+}
+
+bool Draw() {
+    const AdDrawHook& hook = DrawOverride();
+    return AdDecision(hook ? hook() : DrawClockSeeded());
 }
 
 } // namespace
@@ -29,8 +42,14 @@ bool AdDecision(float r) {
 }
 
 bool ShouldDisplayAD() {
-    const AdDrawHook& hook = DrawOverride();
-    return AdDecision(hook ? hook() : DrawClockSeeded());
+    if (const std::optional<bool> early = std::exchange(EarlyDecision(), std::nullopt))
+        return *early;
+    return Draw();
+}
+
+bool DrawAtProgramStart() {
+    EarlyDecision() = Draw();
+    return *EarlyDecision();
 }
 
 void SetAdDrawForTesting(AdDrawHook draw) {

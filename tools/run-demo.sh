@@ -20,7 +20,8 @@ install_file() {
     mv -f "$target.new" "$target"
 }
 
-for file in Main.exe Data.dll Updater.exe Restart.exe; do
+# AdBrowser.dll is Main's browser for the advertisement window; the online update leaves it in place.
+for file in Main.exe Data.dll Updater.exe Restart.exe AdBrowser.dll; do
     if [ -f "$bin_dir/$file" ]; then
         install_file "$bin_dir/$file"
     fi

@@ -38,14 +38,17 @@ struct FetchResult {
 
 // The Internet transfer control: a synchronous HTTP GET of a whole page (OpenURL) and an asynchronous
 // FTP "GET" (Execute) that reports through StateChanged on the thread that owns the control.
+// The page read comes with kvo_platform_inet (Qt Network), the FTP download with kvo_platform_inet_ftp
+// (libcurl): a program that only reads pages, such as the converter, does not load libcurl and the
+// many libraries behind it.
 class Inet : public QObject {
     Q_OBJECT
 public:
     explicit Inet(QObject* parent = nullptr);
     ~Inet() override;
 
-    // HTTP: GET the URL, default port 80, redirects not followed; blocks until the body, a failure
-    // or the request time-out.
+    // HTTP: GET the URL (http only), default port 80, redirects not followed; blocks until the body, a
+    // failure or the request time-out.
     FetchResult OpenURL(const QString& url);
 
     // Request time-out in seconds for both protocols; 60 by design.
@@ -88,8 +91,11 @@ private:
     RequestFailure lastFailure_ = RequestFailure::None;
     // Runs on the owner's thread for each state the FTP worker reaches; `failure` comes with icError.
     void DeliverFtpState(int state, RequestFailure failure);
+    // Made by the first Execute; its deleter comes with it, so that a program without FTP needs none of
+    // the FTP code.
     struct FtpRequest;
-    std::unique_ptr<FtpRequest> ftp_;
+    std::unique_ptr<FtpRequest, void (*)(FtpRequest*)> ftp_{nullptr, nullptr};
+    FtpRequest& Ftp();
 };
 
 } // namespace kvo::inet

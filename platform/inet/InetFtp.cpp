@@ -239,19 +239,23 @@ void Inet::FtpRequest::Run(FtpJob job) {
     Post(icResponseCompleted);
 }
 
-Inet::Inet(QObject* parent) : QObject(parent), ftp_(std::make_unique<FtpRequest>()) {
-    ftp_->owner = this;
-    InitCurlOnce();
-}
-
-Inet::~Inet() {
-    ftp_->abort = true;
-    if (ftp_->worker.joinable())
-        ftp_->worker.join();
+Inet::FtpRequest& Inet::Ftp() {
+    if (!ftp_) {
+        InitCurlOnce();
+        const auto destroy = [](FtpRequest* request) {
+            request->abort = true;
+            if (request->worker.joinable())
+                request->worker.join();
+            delete request;
+        };
+        ftp_ = {new FtpRequest, destroy};
+        ftp_->owner = this;
+    }
+    return *ftp_;
 }
 
 bool Inet::Execute(const QString& operation) {
-    if (ftp_->busy)
+    if (Ftp().busy)
         return false;
     const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
     if (!parsed || RemoteHost.isEmpty())
@@ -286,7 +290,7 @@ bool Inet::Execute(const QString& operation) {
 }
 
 bool Inet::StillExecuting() const {
-    return ftp_->busy;
+    return ftp_ && ftp_->busy;
 }
 
 void Inet::DeliverFtpState(int state, RequestFailure failure) {

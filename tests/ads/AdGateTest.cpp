@@ -54,4 +54,16 @@ TEST(AdGate, TestDrawDecidesUntilRemoved) {
     EXPECT_LT(shown, 200); // the clock-seeded draw is back
 }
 
+// Main draws before its application exists; the start-up's gate then answers with that draw, once.
+TEST(AdGate, DrawAtProgramStartDecidesTheNextGateOnly) {
+    for (const bool early : {true, false}) {
+        kvo::SetAdDrawForTesting([early] { return early ? 0.15f : 0.5f; });
+        EXPECT_EQ(kvo::DrawAtProgramStart(), early);
+        kvo::SetAdDrawForTesting([early] { return early ? 0.5f : 0.15f; });
+        EXPECT_EQ(kvo::ShouldDisplayAD(), early) << "the start-up's gate drew again";
+        EXPECT_EQ(kvo::ShouldDisplayAD(), !early) << "a later gate kept the early draw";
+    }
+    kvo::SetAdDrawForTesting({});
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The advertisement window against real pages from a loopback HTTP server, in a real Qt WebEngine
 // browser; clicks are DOM clicks on links inside the page.
+#include "main/adbrowser/AdBrowserPage.h"
 #include "main/frmADs.h"
 #include "main/frmMain.h"
 #include "main/modADisplay.h"
@@ -288,6 +289,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir browserHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(browserHome.filePath(QStringLiteral("data"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(browserHome.filePath(QStringLiteral("cache"))));
+    // The window loads the browser library of the build; each test's install folder is a fresh one.
+    kvo::SetAdBrowserLibraryForTesting(qEnvironmentVariable("KVO_BIN_DIR") + u"/AdBrowser.dll"_qs);
     kvo::PrepareWebEngine();
     QApplication app(argc, argv);
     AdWindowTest test;

@@ -23,7 +23,9 @@ import sys
 import tempfile
 import time
 
-PROGRAMS = ("Main.exe", "Data.dll", "Updater.exe", "Restart.exe")
+# The files of an install folder: the four programs and Main's browser library for the advertisement
+# window, which the online update leaves in place.
+PROGRAMS = ("Main.exe", "Data.dll", "Updater.exe", "Restart.exe", "AdBrowser.dll")
 COMPONENTS = ("Main.exe", "Data.dll", "Updater.exe")
 VERSION_PAGES = {"Main.exe": "VerMain.htm", "Data.dll": "VerData.htm", "Updater.exe": "VerUpdr.htm"}
 MAIN_TITLE = "Vexlo文字转换工具 1.5Beta"

@@ -93,12 +93,18 @@ def wait_first_window(s, pid, title):
     return s.wait_until(f"the program showed no window '{title}'", look, WINDOW_WAIT)
 
 
-def start_main(s, shot="main-window"):
-    process = s.start_program("Main.exe")
-    window = wait_first_window(s, process.pid, MAIN_TITLE)
+def wait_main_window(s, pid):
+    """Waits for the main window of the Main `pid`, past the advertisement window if it comes."""
+    window = wait_first_window(s, pid, MAIN_TITLE)
     s.wait_until("the advertisement window stayed on the screen beside the main window",
                  lambda: all(s.window_name(w) != AD_TITLE for w in s.visible_windows()
-                             if s.window_pid(w) == process.pid), WINDOW_WAIT)
+                             if s.window_pid(w) == pid), WINDOW_WAIT)
+    return window
+
+
+def start_main(s, shot="main-window"):
+    process = s.start_program("Main.exe")
+    window = wait_main_window(s, process.pid)
     s.screenshot(window, shot)
     return window, process.pid
 
@@ -405,8 +411,10 @@ def walk_update(s):
         s.keys(page4, "Tab", "space")  # from the ticked check box to the button
         s.wait_until("the wizard did not end", lambda: not alive(wizard),
                      kvo_e2e.PROCESS_WAIT)
-        main_window = s.wait_window(MAIN_TITLE)
-        main_pid = s.window_pid(main_window)
+        # The wizard starts Main, which may show the advertisement first, as at any start.
+        main_pid = s.wait_until("the wizard started no Main.exe",
+                                lambda: next(iter(s.program_pids("Main.exe")), None), kvo_e2e.PROCESS_WAIT)
+        main_window = wait_main_window(s, main_pid)
         with open(f"/proc/{main_pid}/exe", "rb") as f:
             s.check(f.read() == payloads["Main.exe"], "the started Main is not the new Main.exe")
         s.screenshot(main_window, "new-main-window")

@@ -192,6 +192,26 @@ TEST(InetHttpPeers, ABodyWithoutLengthEndsWithTheConnection) {
     EXPECT_EQ(fetched.body, u"OK 1.5.0 1"_qs);
 }
 
+// Answers that look like a page to a careless reader but are not one whole page.
+TEST(InetHttpPeers, AnswersThatAreNotOneWholePageAreFailures) {
+    const QByteArray answers[] = {
+        "HTTP/1.0 200 OK\r\nContent-Length: 20\r\n\r\nOK 1.5.0 1",                           // cut short
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\nOK 1.5.0 1\r\n0\r\n\r\n", // encoded
+        "OK 1.5.0 1\r\n\r\nOK 1.5.0 1",                                                      // no HTTP
+    };
+    for (const QByteArray& answer : answers) {
+        ListeningSocket socket;
+        ASSERT_GE(socket.Fd(), 0);
+        std::thread peer(AnswerOnce, socket.Fd(), answer);
+        Inet net;
+        const FetchResult fetched =
+            net.OpenURL(u"http://"_qs + socket.Address() + u"/wexdal/Kvo/VerData.htm"_qs);
+        peer.join();
+        EXPECT_FALSE(fetched.ok) << answer.constData();
+        EXPECT_TRUE(fetched.body.isEmpty()) << answer.constData();
+    }
+}
+
 TEST(InetHttpPeers, AnEmptyAddressIsAFailureWithoutARequest) {
     Inet net;
     EXPECT_FALSE(net.OpenURL(QString()).ok);
