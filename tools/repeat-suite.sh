@@ -66,7 +66,7 @@ for round in $(seq "$runs"); do
             # A test that CTest ended (time-out) has no say: its folder is the newest of its runs.
             [ -n "$kept" ] || kept=$(find "$build/test-runs/$test" -mindepth 1 -maxdepth 1 -newer "$log.start" \
                 -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
-            echo "  $test ($why): ${kept:-no folder kept (see the round's log)}"
+            echo "  $test ($why): ${kept:-no folder kept, see the log of the round}"
         done
 done
 echo "$runs rounds, $failed_rounds failed"
