@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A user's walks through the installed Kvo programs under Xvfb.
 
-    walks.py <walk> [--shots FOLDER] [--keep]
+    walks.py <walk> [--shots FOLDER] [--run-dir FOLDER] [--force-ad LIBRARY] [--keep]
 
 Walks: first-start, look-alike, simplified-traditional, skin, update and update-tampered-main, -data,
 -updater. Each runs in a session of its own (kvo_e2e.Session) and fails with the step that broke; the
