@@ -62,10 +62,10 @@ for round in $(seq "$runs"); do
     # CTest's closing list: "  12 - name (Failed)"; the kept folder is the line the test printed last.
     sed -n '/The following tests FAILED:/,$p' "$log" | sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (\(.*\))$/\1 \2/p' |
         while read -r test why; do
-            kept=$(grep -o "KEPT: .* is in $build/test-runs/$test/[^ ]*" "$log" | tail -1 | sed 's/.* is in //')
+            kept=$(grep -o "KEPT: .* is in $build/test-runs/$test/[^ ]*" "$log" | tail -1 | sed 's/.* is in //' || true)
             # A test that CTest ended (time-out) has no say: its folder is the newest of its runs.
             [ -n "$kept" ] || kept=$(find "$build/test-runs/$test" -mindepth 1 -maxdepth 1 -newer "$log.start" \
-                -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
+                -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2- || true)
             echo "  $test ($why): ${kept:-no folder kept, see the log of the round}"
         done
 done
