@@ -227,13 +227,13 @@ class Session:
         self.screenshot(window, shot)
         return window
 
-    def wait_started_main(self, exclude=(), timeout=PROCESS_WAIT):
-        """The pid of a Main.exe of the install folder that another program started (one only)."""
+    def wait_started_main(self):
+        """The pid of the Main.exe of the install folder that another program started (one only)."""
         def started():
-            pids = [p for p in self.program_pids("Main.exe") if p not in exclude and alive(p)]
+            pids = [p for p in self.program_pids("Main.exe") if alive(p)]
             self.check(len(pids) <= 1, f"several Main.exe run: {pids}")
             return pids[0] if pids else None
-        return self.wait_until("no Main.exe of the install folder started", started, timeout)
+        return self.wait_until("no Main.exe of the install folder started", started, PROCESS_WAIT)
 
     def program_pids(self, program=None):
         """Processes of this session whose program file is (or was) a program of the install folder."""
