@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
+# As a user other than root, the suite runs in a namespace of its own (tools/deps.sh,
+# kvo_become_test_root); packages are installed before, outside it (through sudo).
 set -euo pipefail
 KVO_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$KVO_ROOT/tools/deps.sh"
 
-kvo_install_deps
-kvo_build "$KVO_ROOT/build"
+kvo_install_deps test
+kvo_become_test_root "$0" "$@"
+
+kvo_build "$KVO_ROOT/build" -DKVO_BUILD_TESTS=ON -DKVO_BUILD_BENCHMARKS=ON -DKVO_BUILD_WINDOWS=ON
 cd "$KVO_ROOT/build"
 ctest --output-on-failure -j "$(nproc)"
 

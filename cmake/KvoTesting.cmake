@@ -5,6 +5,15 @@ find_package(GTest REQUIRED)
 
 set(KVO_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
 
+# Every test runs through tests/keep-output.sh, so that a failing run keeps its output (and the walks
+# their pictures) in test-runs/<test>/<time>-<pid> of the build folder, which the next run leaves alone.
+# kvo_test_command(<variable> <test name> <command...>) gives the command line to register.
+set(KVO_TEST_RUNS_DIR ${CMAKE_BINARY_DIR}/test-runs)
+function(kvo_test_command out name)
+    set(${out} /bin/bash ${CMAKE_SOURCE_DIR}/tests/keep-output.sh ${KVO_TEST_RUNS_DIR} ${name} 77 ${ARGN}
+        PARENT_SCOPE)
+endfunction()
+
 function(kvo_add_test)
     cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -17,7 +26,8 @@ function(kvo_add_test)
     if(TARGET kvo_testsupport)
         target_link_libraries(${T_NAME} PRIVATE kvo_testsupport)
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    kvo_test_command(command ${T_NAME} $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${command})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

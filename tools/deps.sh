@@ -1,20 +1,41 @@
-# Sourced by run.sh and test.sh: installs every Debian package the build, the tests and the programs
-# need, but only those that are missing, so a prepared machine starts at once.
-KVO_PACKAGES=(
+# Sourced by run.sh and test.sh: the Debian packages each needs, in one list, and the steps both share.
+#
+#   kvo_install_deps run|test   installs the missing packages of that set: "run" is what building and
+#                               running the four programs and the demo update host need, "test" adds
+#                               what only the tests, benchmarks, fuzzers and the Windows build need
+#   kvo_build <build dir> [cmake options...]
+#   kvo_become_test_root <script> [arguments...]
+#                               as root returns at once; as any other user runs the script again in a
+#                               namespace of its own where it is root (see the function)
+
+# Building and running: compiler and build tools, Qt 6 with WebEngine, OpenCC (with its data),
+# libcurl, libsodium, ICU; Python with pyftpdlib and minisign for the demo update host, which signs
+# the demo's updates with a throw-away key; fonts with Chinese characters; Xvfb and xauth for
+# xvfb-run where there is no display.
+KVO_RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev qt6-webengine-dev qt6-translations-l10n
-    libopencc-dev opencc libcurl4-openssl-dev libsodium-dev libicu-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libopencc-dev libcurl4-openssl-dev libsodium-dev libicu-dev
     python3 python3-pyftpdlib minisign
-    fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick openbox x11-utils
+    fonts-noto-cjk fonts-dejavu-core xvfb xauth
+)
+# Testing only: GoogleTest and Google Benchmark; xdotool, xclip, ImageMagick and the opencc tool for the
+# user walks; mingw-w64 and Wine for the Windows build of Data.dll; clang for the fuzzers, valgrind;
+# iproute2 to bring up the loopback interface of the network namespace a normal user's tests run in.
+KVO_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xdotool xclip imagemagick opencc openbox x11-utils
     mingw-w64 mingw-w64-tools wine64 libwine-dev
     clang libclang-rt-14-dev valgrind
+    iproute2
 )
 
 kvo_install_deps() {
+    local wanted=("${KVO_RUN_PACKAGES[@]}")
+    [ "$1" = test ] && wanted+=("${KVO_TEST_PACKAGES[@]}")
     local missing=()
     local p
-    for p in "${KVO_PACKAGES[@]}"; do
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -32,4 +53,15 @@ kvo_build() {
     command -v ninja >/dev/null && generator=(-G Ninja)
     cmake -S "$KVO_ROOT" -B "$build_dir" "${generator[@]}" "$@"
     cmake --build "$build_dir" -j "$(nproc)"
+}
+
+# The tests bind loopback servers to ports 80 and 21, which only root may do. Any other user runs the
+# tests in a user, network and mount namespace of their own: root there, over a private network that
+# has only its own loopback interface, so the fixed ports are free and nothing outside is touched, and
+# with a private /tmp, where the X servers' and Wine's sockets and locks cannot meet those of the
+# machine's real root.
+kvo_become_test_root() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    exec unshare --user --map-root-user --net --mount -- /bin/bash -c \
+        'set -e; ip link set lo up; mount -t tmpfs -o mode=1777 kvo-tmp /tmp; exec "$@"' kvo-tests "$@"
 }

@@ -47,7 +47,10 @@ class StepFailed(AssertionError):
 class Session:
     """One walk's world: install folder, settings, X server, update host; closed with close()."""
 
-    def __init__(self, name, shots_dir=None):
+    def __init__(self, name, shots_dir=None, logs_dir=None, force_ad=None):
+        """`shots_dir` receives a picture of each window met, `logs_dir` the programs' output (both
+        outlive the session); `force_ad` is a library preloaded into the programs that makes every
+        start of Main show the advertisement window, and the walk then checks that it came up."""
         self.name = name
         self.bin_dir = _required_env("KVO_BIN_DIR")
         self.source_dir = _required_env("KVO_SOURCE_DIR")
@@ -55,12 +58,13 @@ class Session:
             os.path.dirname(self.bin_dir), "tools", "bin", "sign-release")
         self.shots_dir = shots_dir
         self.shot_count = 0
+        self.force_ad = force_ad
         self.root = tempfile.mkdtemp(prefix=f"kvo-e2e-{name}-")
         self.install = os.path.join(self.root, "install")
         self.config = os.path.join(self.root, "config")
-        self.logs = os.path.join(self.root, "logs")
+        self.logs = logs_dir or os.path.join(self.root, "logs")
         for folder in (self.install, self.config, self.logs):
-            os.makedirs(folder)
+            os.makedirs(folder, exist_ok=folder == self.logs)
         runtime = os.path.join(self.root, "runtime")
         os.makedirs(runtime, mode=0o700)
         self.marker = secrets.token_hex(12)
@@ -166,12 +170,72 @@ class Session:
                               timeout=timeout, text=input_bytes is None)
 
     def start_program(self, program):
-        """Starts a program of the install folder as a double-click would: no arguments."""
+        """Starts a program of the install folder as a double-click would: no arguments. The programs
+        it starts in turn inherit its environment, the forced advertisement included."""
+        env = dict(self.env)
+        if self.force_ad:
+            env["LD_PRELOAD"] = self.force_ad
         log = open(os.path.join(self.logs, f"{program}.{len(self._owned)}.log"), "wb")
-        process = subprocess.Popen([os.path.join(self.install, program)], cwd=self.install, env=self.env,
+        process = subprocess.Popen([os.path.join(self.install, program)], cwd=self.install, env=env,
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         self._owned.append(process)
         return process
+
+    # ---- starts of Main ----------------------------------------------------------------------
+
+    def wait_first_window(self, pid, title):
+        """Waits until Main, process `pid`, shows a window titled `title`, and allows for the
+        advertisement window, which Main shows at one start in ten (at every start with `force_ad`):
+        it is closed with its close box, and the main window that this shows is then no surprise. Any
+        other window of the program is. Every start of Main in a walk goes through here."""
+        closed_ads = set()
+
+        def look():
+            if not alive(pid):
+                self.fail(f"the program ended before it showed '{title}'")
+            windows = [w for w in self.visible_windows() if self.window_pid(w) == pid]
+            names = {w: self.window_name(w) for w in windows}
+            for window, name in names.items():
+                if name == title and (closed_ads or not self.force_ad):
+                    return window
+            for window, name in names.items():
+                if name == AD_TITLE and window not in closed_ads:
+                    print("    the advertisement window came up; closing it with its close box", flush=True)
+                    self.screenshot(window, "advertisement")
+                    self.close_window(window)
+                    closed_ads.add(window)
+            for window, name in names.items():
+                # Menus and other windows without a title of their own do not count. The advertisement
+                # window may stay up after its close request: the start-up's modal update message, which
+                # comes while it is on the screen, holds the request back, and ending Main removes both.
+                if name == AD_TITLE or (closed_ads and name == MAIN_TITLE):
+                    continue
+                if name and name not in (title, "Main.exe"):
+                    self.fail(f"the window '{name}' appeared where '{title}' was expected")
+            return None
+
+        what = f"the program showed no window '{title}'"
+        if self.force_ad:
+            what += " after the advertisement window, which the walk forces"
+        return self.wait_until(what, look, WINDOW_WAIT)
+
+    def wait_main_window(self, pid, shot="main-window"):
+        """Waits for the main window of Main, process `pid`, past a possible advertisement window, and
+        until no advertisement window of it is left beside the main window."""
+        window = self.wait_first_window(pid, MAIN_TITLE)
+        self.wait_until("the advertisement window stayed on the screen beside the main window",
+                        lambda: all(self.window_name(w) != AD_TITLE for w in self.visible_windows()
+                                    if self.window_pid(w) == pid), WINDOW_WAIT)
+        self.screenshot(window, shot)
+        return window
+
+    def wait_started_main(self):
+        """The pid of the Main.exe of the install folder that another program started (one only)."""
+        def started():
+            pids = [p for p in self.program_pids("Main.exe") if alive(p)]
+            self.check(len(pids) <= 1, f"several Main.exe run: {pids}")
+            return pids[0] if pids else None
+        return self.wait_until("no Main.exe of the install folder started", started, PROCESS_WAIT)
 
     def program_pids(self, program=None):
         """Processes of this session whose program file is (or was) a program of the install folder."""
@@ -441,6 +505,15 @@ class Session:
 # ---- helpers ---------------------------------------------------------------------------------
 
 
+def alive(pid):
+    """True while the process runs; a process that has ended but is not yet reaped counts as ended."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
+
+
 def _required_env(name):
     value = os.environ.get(name)
     if not value:
@@ -546,24 +619,36 @@ def _send_delete_window(display, window):
         x11.XCloseDisplay(connection)
 
 
-def run_walk(name, walk, shots_root=None, keep=False):
-    """Runs one walk in a session of its own; prints the failure and returns a process status."""
-    shots = os.path.join(shots_root, name) if shots_root else None
-    if shots and os.path.isdir(shots):
+def run_walk(name, walk, shots_root=None, keep=False, run_dir=None, force_ad=None):
+    """Runs one walk in a session of its own; prints the failure and returns a process status.
+
+    With `run_dir`, the pictures and the programs' logs go there (pictures/, logs/): a failing run
+    leaves them for whoever looks into it. The pictures of a passing run replace those in
+    shots_root/<name>."""
+    shots = os.path.join(run_dir, "pictures") if run_dir else os.path.join(shots_root, name) if shots_root else None
+    logs = os.path.join(run_dir, "logs") if run_dir else None
+    if shots and not run_dir and os.path.isdir(shots):
         shutil.rmtree(shots)
     started = time.monotonic()
     session = None
     try:
-        session = Session(name, shots)
+        session = Session(name, shots, logs, force_ad)
         walk(session)
     except StepFailed as failure:
         print(f"[{name}] FAILED: {failure}", file=sys.stderr, flush=True)
         if session:
             for log in sorted(os.listdir(session.logs)):
                 print(f"--- {log}\n{_tail(os.path.join(session.logs, log))}", file=sys.stderr)
+        if run_dir:
+            print(f"[{name}] pictures and program logs of this run: {run_dir}", file=sys.stderr, flush=True)
         return 1
     finally:
         if session:
             session.close(keep=keep)
+    if run_dir and shots_root and os.path.isdir(shots):
+        kept = os.path.join(shots_root, name)
+        shutil.rmtree(kept, ignore_errors=True)
+        os.makedirs(shots_root, exist_ok=True)
+        shutil.move(shots, kept)
     print(f"[{name}] passed in {time.monotonic() - started:.1f} s", flush=True)
     return 0

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A user's walks through the installed Kvo programs under Xvfb.
 
-    walks.py <walk> [--shots FOLDER] [--keep]
+    walks.py <walk> [--shots FOLDER] [--run-dir FOLDER] [--force-ad LIBRARY] [--keep]
 
 Walks: first-start, look-alike, simplified-traditional, skin, update and update-tampered-main, -data,
--updater. Each runs in a session of its own (kvo_e2e.Session) and fails with the step that broke.
+-updater. Each runs in a session of its own (kvo_e2e.Session) and fails with the step that broke; the
+pictures and program logs of a failing run stay in its run folder.
 The update host needs ports 80 and 21, so the walks run as root; otherwise they are skipped (77).
 """
 import argparse
@@ -15,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kvo_e2e  # noqa: E402
-from kvo_e2e import AD_TITLE, MAIN_TITLE, WIZARD_TITLE, WINDOW_WAIT  # noqa: E402
+from kvo_e2e import WIZARD_TITLE, WINDOW_WAIT, alive  # noqa: E402
 
 # Version pages of a server whose programs are those installed: nothing newer.
 CURRENT_PAGES = {"Main.exe": "OK 1.5.0 1", "Data.dll": "OK 1.0.0 1", "Updater.exe": "OK 1.0.0 0"}
@@ -40,15 +41,6 @@ CLIENT_HEIGHT_PX = 8025 // 15
 
 
 
-def alive(pid):
-    """True while the process runs; a process that has ended but is not yet reaped counts as ended."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
-    except OSError:
-        return False
-
-
 # ---- pieces of the walks ------------------------------------------------------------------------
 
 
@@ -61,52 +53,9 @@ def prepare(s, pages=CURRENT_PAGES, published=None):
         s.start_update_host(pages, published)
 
 
-def wait_first_window(s, pid, title):
-    """Waits until the program `pid` shows a window titled `title`. The advertisement window, which
-    Main shows at one start in ten, is closed with its close box; the main window that this shows is
-    then no surprise. Any other window of the program is."""
-    closed_ads = set()
-
-    def look():
-        if not alive(pid):
-            s.fail(f"the program ended before it showed '{title}'")
-        windows = [w for w in s.visible_windows() if s.window_pid(w) == pid]
-        names = {w: s.window_name(w) for w in windows}
-        for window, name in names.items():
-            if name == title:
-                return window
-        for window, name in names.items():
-            if name == AD_TITLE and window not in closed_ads:
-                print("    the advertisement window came up; closing it with its close box", flush=True)
-                s.close_window(window)
-                closed_ads.add(window)
-        for window, name in names.items():
-            # Menus and other windows without a title of their own do not count. The advertisement
-            # window may stay up after its close request: the start-up's modal update message, which
-            # comes while it is on the screen, holds the request back, and ending Main removes both.
-            if name == AD_TITLE or (closed_ads and name == MAIN_TITLE):
-                continue
-            if name and name != "Main.exe":
-                s.fail(f"the window '{name}' appeared where '{title}' was expected")
-        return None
-
-    return s.wait_until(f"the program showed no window '{title}'", look, WINDOW_WAIT)
-
-
-def wait_main_window(s, pid):
-    """Waits for the main window of the Main `pid`, past the advertisement window if it comes."""
-    window = wait_first_window(s, pid, MAIN_TITLE)
-    s.wait_until("the advertisement window stayed on the screen beside the main window",
-                 lambda: all(s.window_name(w) != AD_TITLE for w in s.visible_windows()
-                             if s.window_pid(w) == pid), WINDOW_WAIT)
-    return window
-
-
 def start_main(s, shot="main-window"):
     process = s.start_program("Main.exe")
-    window = wait_main_window(s, process.pid)
-    s.screenshot(window, shot)
-    return window, process.pid
+    return s.wait_main_window(process.pid, shot), process.pid
 
 
 def others_of(s, pid, window):
@@ -347,7 +296,7 @@ def run_update_to_install(s, shots_prefix="wizard"):
     page windows seen."""
     with s.step("Main's start-up check announces the update (\"更新提示\")"):
         main = s.start_program("Main.exe")
-        notice = wait_first_window(s, main.pid, "更新提示")
+        notice = s.wait_first_window(main.pid, "更新提示")
         s.screenshot(notice, "update-notice")
         s.keys(notice, "Return")
     with s.step("Main ends and starts the update wizard"):
@@ -411,13 +360,10 @@ def walk_update(s):
         s.keys(page4, "Tab", "space")  # from the ticked check box to the button
         s.wait_until("the wizard did not end", lambda: not alive(wizard),
                      kvo_e2e.PROCESS_WAIT)
-        # The wizard starts Main, which may show the advertisement first, as at any start.
-        main_pid = s.wait_until("the wizard started no Main.exe",
-                                lambda: next(iter(s.program_pids("Main.exe")), None), kvo_e2e.PROCESS_WAIT)
-        main_window = wait_main_window(s, main_pid)
+        main_pid = s.wait_started_main()
+        main_window = s.wait_main_window(main_pid, "new-main-window")
         with open(f"/proc/{main_pid}/exe", "rb") as f:
             s.check(f.read() == payloads["Main.exe"], "the started Main is not the new Main.exe")
-        s.screenshot(main_window, "new-main-window")
     with s.step("Restart swaps the wizard and tells the user (\"VarroLauncher\")"):
         s.answer_message("VarroLauncher", shot="restart-message")
         s.wait_programs_ended("Restart.exe")
@@ -477,13 +423,18 @@ WALKS = {
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("walk", choices=sorted(WALKS))
-    parser.add_argument("--shots", help="folder for a picture of each window met")
+    parser.add_argument("--shots", help="folder for a picture of each window met (of the last passing run)")
+    parser.add_argument("--run-dir", default=os.environ.get("KVO_TEST_RUN_DIR"),
+                        help="folder of this run for pictures and program logs (default: $KVO_TEST_RUN_DIR)")
+    parser.add_argument("--force-ad", metavar="LIBRARY",
+                        help="preload LIBRARY (force_ad.so) so that every start of Main shows the advertisement")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("the walks need root: the update host listens on ports 80 and 21", file=sys.stderr)
         return 77
-    return kvo_e2e.run_walk(args.walk, WALKS[args.walk], args.shots, args.keep)
+    return kvo_e2e.run_walk(args.walk, WALKS[args.walk], args.shots, args.keep, run_dir=args.run_dir,
+                            force_ad=args.force_ad)
 
 
 if __name__ == "__main__":

@@ -86,8 +86,12 @@ public:
         QFile file(QDir(folder_).filePath(QStringLiteral("filler")));
         return file.open(QIODevice::WriteOnly) && file.write(QByteArray(filler, '\0')) == filler;
     }
+    // Names the file system and its source, so that mount does not add the options it reads from the
+    // mount table: there the owner shows as uid=/gid= of the real user, which in the user namespace of
+    // a normal user's tests has no id, and the kernel refuses them.
     bool MakeReadOnly() {
-        return Run({QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_},
+        return Run({QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                    QStringLiteral("-o"), QStringLiteral("remount,ro"), QStringLiteral("tmpfs"), folder_},
                    &error_);
     }
 

@@ -11,7 +11,8 @@ namespace kvo::test {
 namespace {
 
 constexpr int StartAttempts = 5;
-constexpr int ReadyWaitMs = 15000;
+// The same bound as the user walks give their update host: python's start on a busy machine.
+constexpr int ReadyWaitMs = 60000;
 
 QString RandomWord(int length) {
     static const QString letters =
@@ -43,9 +44,13 @@ FtpServer::~FtpServer() {
 }
 
 bool FtpServer::Start() {
+    // Only a server that ended at once, its address taken, is worth another address; one that is
+    // still starting when the bound ends has had its time.
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
         if (StartOn(RandomLoopbackAddress()))
             return true;
+        if (!addressTaken_)
+            return false;
     }
     return false;
 }
@@ -86,9 +91,12 @@ bool FtpServer::StartOn(const QString& host) {
         return false;
     }
     const QDeadlineTimer deadline(ReadyWaitMs);
+    addressTaken_ = false;
     while (!deadline.hasExpired()) {
-        if (!process_.waitForReadyRead(int(deadline.remainingTime())))
+        if (!process_.waitForReadyRead(int(deadline.remainingTime()))) {
+            addressTaken_ = process_.state() != QProcess::Running;
             break;
+        }
         pending_ += process_.readAllStandardOutput();
         if (pending_.contains("READY\n")) {
             pending_.remove(0, pending_.indexOf("READY\n") + 6);

@@ -61,6 +61,7 @@ private:
     QByteArray pending_;
     QStringList commands_;
     QString lastError_;
+    bool addressTaken_ = false; // the last start ended at once: its address was in use
 };
 
 } // namespace kvo::test

@@ -6,7 +6,8 @@ namespace kvo::test {
 namespace {
 
 constexpr int kStartAttempts = 5;
-constexpr int kReadyWaitMs = 15000;
+// The same bound as the user walks give their update host: python's start on a busy machine.
+constexpr int kReadyWaitMs = 60000;
 constexpr int kStopWaitMs = 5000;
 
 QString ServeScript() {
@@ -30,9 +31,10 @@ QString RandomLoopbackAddress() {
 HttpServer::HttpServer(const QString& folder, int port) : folder_(folder), port_(port) {
     process_.setProgram(QStringLiteral("/usr/bin/python3"));
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    // A taken address (another test's server) only costs another draw.
+    // A taken address (another test's server) only costs another draw; a server that is still
+    // starting when the bound ends has had its time.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (TryStart(RandomLoopbackAddress()))
+        if (TryStart(RandomLoopbackAddress()) || !addressTaken_)
             return;
     }
 }
@@ -49,9 +51,11 @@ bool HttpServer::TryStart(const QString& address) {
         return false;
     }
     QByteArray output;
+    addressTaken_ = false;
     while (!output.contains("ready\n")) {
         if (process_.state() != QProcess::Running || !process_.waitForReadyRead(kReadyWaitMs)) {
-            if (process_.state() == QProcess::Running) {
+            addressTaken_ = process_.state() != QProcess::Running;
+            if (!addressTaken_) {
                 error_ = QStringLiteral("HTTP server gave no sign of life");
                 Stop();
             } else {

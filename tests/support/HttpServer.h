@@ -41,6 +41,7 @@ private:
     int port_;
     QString address_;
     QString error_;
+    bool addressTaken_ = false; // the last start ended at once: its address was in use
     QProcess process_;
 };
 

@@ -3,9 +3,15 @@
 # regsvr32, the test client (creation by class id, Changer through slot 7 and IDispatch, the type
 # libraries, DllCanUnloadNow), regsvr32 /u, the client again to see the entries gone, and the client
 # calling DllRegisterServer where a write of it must fail.
-#   wine-data.sh <x86_64 bin folder> <32-bit Data.dll> <work folder> <wine64> <wineserver>
+#   wine-data.sh <x86_64 bin folder> <32-bit Data.dll> <wine64> <wineserver>
+#
+# Every run has a prefix of its own, and one wineserver serves all its steps: started before the first
+# and kept running until the last has ended. A wineserver otherwise ends a few seconds after its last
+# client, and on a busy machine the next step's start easily takes that long, so steps would meet a
+# server that is shutting down (and saving the registry) or start a new one meanwhile; a step that
+# connects to a server in the middle of its exit dies with status 1.
 set -uo pipefail
-bin=$1 dll32=$2 work=$3 wine=${4:-} wineserver=${5:-}
+bin=$1 dll32=$2 wine=${3:-} wineserver=${4:-}
 
 if [ -z "$wine" ] || [ ! -x "$wine" ] || [ -z "$wineserver" ] || [ ! -x "$wineserver" ]; then
     echo "wine64 not found (Debian: wine64)"
@@ -15,15 +21,16 @@ for f in "$bin/Data.dll" "$bin/DataClient.exe" "$dll32"; do
     [ -f "$f" ] || { echo "FAIL: $f is missing: the Windows build did not run"; exit 1; }
 done
 
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINESERVER=$wineserver
+run_root=$(mktemp -d "${TMPDIR:-/tmp}/kvo-wine-XXXXXX")
+# Wine's errors (only those) go to the output, which a failing run keeps.
+export WINEPREFIX=$run_root/prefix WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml=" WINESERVER=$wineserver
 # No window system: nothing here shows a window.
 unset DISPLAY WAYLAND_DISPLAY
 
 cleanup() {
     timeout 30 "$wineserver" -k >/dev/null 2>&1
     timeout 30 "$wineserver" -w >/dev/null 2>&1
+    rm -rf "$run_root"
 }
 trap cleanup EXIT
 
@@ -41,6 +48,13 @@ run() {
     fi
 }
 
+# A wineserver finds its clients through the prefix's inode, which a folder made after another was
+# removed may inherit: one left running by an earlier, killed run would serve this prefix. Ending
+# whatever serves the new prefix before its first step makes sure that it is this run's own.
+mkdir -p "$WINEPREFIX"
+timeout 30 "$wineserver" -k >/dev/null 2>&1
+run 30 "no wineserver left for this prefix" "$wineserver" -w
+run 30 "this run's wineserver, kept until the end" "$wineserver" --persistent
 run 180 "fresh Wine prefix" "$wine" wineboot -i
 
 mkdir -p "$WINEPREFIX/drive_c/Kvo" "$WINEPREFIX/drive_c/Kvo32"

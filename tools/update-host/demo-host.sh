@@ -75,21 +75,27 @@ kvo_demo_host_start() {
     echo "Demo update host: http://$web_host/wexdal/Kvo/ (serving deploy/demo/www)"
 }
 
-# True while a process runs whose program file lies in the install folder.
+# True while a process runs whose program file lies in the install folder (also one replaced by an
+# update, whose link reads "<file> (deleted)"). One find over /proc's links, no process per entry, so
+# a pass takes milliseconds and a program started meanwhile is not missed for long.
 kvo_demo_programs_running() {
-    local folder exe
+    local folder
     folder=$(cd "$1" && pwd -P)
-    for exe in /proc/[0-9]*/exe; do
-        case "$(readlink "$exe" 2>/dev/null)" in
-        "$folder"/*) return 0 ;;
-        esac
-    done
-    return 1
+    [ -n "$(find /proc/[0-9]*/exe -maxdepth 0 -lname "$folder/*" -print -quit 2>/dev/null)" ]
 }
 
+# A self-update hands over from program to program: Main ends and starts the wizard, whose "完成"
+# starts the new Main and Restart as it ends. So the programs count as ended only when every check over
+# KVO_DEMO_HOST_GRACE seconds (default 3) has found none.
 kvo_demo_host_wait_for_programs() {
-    while kvo_demo_programs_running "$1"; do
-        sleep 1
+    local grace_checks=$((${KVO_DEMO_HOST_GRACE:-3} * 4)) empty=0
+    while [ $empty -lt $grace_checks ]; do
+        if kvo_demo_programs_running "$1"; then
+            empty=0
+        else
+            empty=$((empty + 1))
+        fi
+        sleep 0.25
     done
 }
 
