@@ -167,7 +167,7 @@ void SoftKeyboardTest::keysKeepTheBreaksAroundTheSelection() {
     Do(QStringLiteral("show"));
     main_->window->LookAlike()->Result()->SetText(QStringLiteral("a\u2029b\u00A0c\r\nd\u2029e"));
     QTextCursor cursor = Result()->textCursor();
-    cursor.setPosition(2); // the start of "b c"
+    cursor.setPosition(2);                          // the start of "b c"
     cursor.setPosition(7, QTextCursor::KeepAnchor); // into "d", across the CR LF
     Result()->setTextCursor(cursor);
     QTest::mouseClick(Button(QStringLiteral("Command99")), Qt::LeftButton); // ★
