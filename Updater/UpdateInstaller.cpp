@@ -2,6 +2,7 @@
 
 #include "Updater/LinkSafeFiles.h"
 #include "Updater/UpdateLimits.h"
+#include "platform/files/RegularFile.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -52,17 +53,19 @@ bool UpdateInstaller::VerifyDownloads(int mask) {
     QHash<int, QByteArray> payloads;
     for (const Component& component : ComponentsIn(mask)) {
         // Only a regular file is read: a link or a FIFO under the download's name is no download.
+        // The opener also refuses a pipe swapped in after the look, without waiting on it.
         const QString path = DownloadPath(component);
-        QFile file(path);
-        if (KindOf(path) != EntryKind::File || !file.open(QIODevice::ReadOnly)) {
+        const std::unique_ptr<QFile> file =
+            KindOf(path) == EntryKind::File ? files::OpenRegularFile(path) : nullptr;
+        if (!file) {
             rejection_.component = component;
             return false;
         }
         // One byte more than the bound is read, so a file that grew since its size was taken is
         // caught too.
         QByteArray bytes =
-            file.size() > MaxReleaseFileSize ? QByteArray() : file.read(MaxReleaseFileSize + 1);
-        if (file.size() > MaxReleaseFileSize || bytes.size() > MaxReleaseFileSize) {
+            file->size() > MaxReleaseFileSize ? QByteArray() : file->read(MaxReleaseFileSize + 1);
+        if (file->size() > MaxReleaseFileSize || bytes.size() > MaxReleaseFileSize) {
             rejection_ = {component, ReleaseCheck::TooLarge};
             return false;
         }
