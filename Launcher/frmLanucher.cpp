@@ -45,6 +45,7 @@ void frmLanucher::Timer1_Timer() {
         MsgBox(QStringLiteral("没有找到新的更新程序Upd_Updater.exe,原来的更新程序保持不变."),
                MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("VarroLauncher"));
         break;
+    case SwapResult::Refused: // no regular file under the staged name: nothing to install
     case SwapResult::Failed:
         MsgBox(QStringLiteral("无法用Upd_Updater.exe替换更新程序Updater.exe,原来的更新程序保持不变."),
                MsgIcon::Critical, MsgButtons::Ok, QStringLiteral("出现错误"));

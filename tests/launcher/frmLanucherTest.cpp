@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +36,7 @@ private slots:
     void swapsAfterTheTimerThenTellsAndEnds();
     void messageComesAfterTheSwapAndOnlyOnce();
     void withoutStagedWizardKeepsUpdaterAndTells();
+    void aLinkStagedIsNotInstalledAndTells();
 };
 
 void frmLanucherTest::hasItsDesign() {
@@ -128,6 +130,29 @@ void frmLanucherTest::withoutStagedWizardKeepsUpdaterAndTells() {
     QVERIFY(seams.messages[0].text.contains(QStringLiteral("Upd_Updater.exe")));
     QVERIFY(seams.messages[0].text != QStringLiteral("线上更新软件已经更新!"));
     QCOMPARE(seams.messages[0].title, QStringLiteral("VarroLauncher"));
+}
+
+// A link under the staged name is no new wizard: it goes, Updater.exe stays, and the user is told that
+// nothing was replaced.
+void frmLanucherTest::aLinkStagedIsNotInstalledAndTells() {
+    TempInstall install;
+    const QString target = install.WriteFile(QStringLiteral("elsewhere/wizard.exe"), "elsewhere");
+    install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
+    QVERIFY(QFile::link(target, install.Path(StagedUpdaterExe)));
+    SeamRecorder seams;
+    frmLanucher window;
+    window.findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(10);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(seams.endCount, 1, TickWaitMs);
+
+    QVERIFY(!QFileInfo(install.Path(QStringLiteral("Updater.exe"))).isSymLink());
+    QCOMPARE(Read(install.Path(QStringLiteral("Updater.exe"))), QByteArray("old wizard"));
+    QVERIFY(!QFileInfo(install.Path(StagedUpdaterExe)).isSymLink());
+    QCOMPARE(Read(target), QByteArray("elsewhere"));
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].text,
+             QStringLiteral("无法用Upd_Updater.exe替换更新程序Updater.exe,原来的更新程序保持不变."));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
 }
 
 QTEST_MAIN(frmLanucherTest)
