@@ -1,11 +1,15 @@
 #include "shared/Deployment.h"
 
+#include "platform/files/RegularFile.h"
 #include "platform/ui/Process.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+
+#include <memory>
+#include <optional>
 
 namespace kvo {
 namespace {
@@ -21,13 +25,36 @@ QString Unquoted(const QString& value) {
     return value;
 }
 
+// The file's bytes; nothing when no regular file stands under the name or it is larger than any
+// deployment file is. A pipe, a folder or a device there reads as a missing file, without waiting on it;
+// a file beyond the limit is not cut at some byte (which could cut a value short) but read as missing.
+std::optional<QByteArray> ReadBounded(const QString& path) {
+    const std::unique_ptr<QFile> file = files::OpenRegularFile(path);
+    if (!file)
+        return std::nullopt;
+    // One byte beyond the limit tells a file that is too large, however its size changes meanwhile.
+    QByteArray bytes;
+    while (bytes.size() <= Deployment::MaxFileSize) {
+        const QByteArray chunk = file->read(Deployment::MaxFileSize + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > Deployment::MaxFileSize) {
+        qWarning("%s is larger than %lld bytes and is not read", qUtf8Printable(path),
+                 static_cast<long long>(Deployment::MaxFileSize));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 // "section/key" -> value; a key given twice keeps its last value.
 QHash<QString, QString> ReadIni(const QString& path) {
     QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> read = ReadBounded(path);
+    if (!read)
         return values;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = std::move(*read);
     if (bytes.startsWith("\xEF\xBB\xBF")) // the byte order mark that Windows editors write
         bytes.remove(0, 3);
     QString section;

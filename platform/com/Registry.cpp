@@ -1,11 +1,12 @@
 #include "platform/com/Registry.h"
 
+#include "platform/files/RegularFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <unistd.h>
@@ -64,6 +65,22 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Reads the descriptor to its end.
+bool ReadAll(int fd, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 } // namespace
 
 bool Registry::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -89,16 +106,18 @@ Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 
 HRESULT Registry::Load() {
     keys_.clear();
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(file_, ec);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return S_OK;
-    // A folder or a pipe in its place is no store; opening a pipe would wait for a writer.
-    if (ec || status.type() != std::filesystem::file_type::regular)
+    // Whatever stands under the name is decided on what was opened: a folder or a pipe in its place is
+    // no store (opening a pipe for good would wait for a writer), and nothing can be swapped in between
+    // a look and the open.
+    const int fd = files::OpenRegularFd(AT_FDCWD, file_.c_str(), files::FollowLinks::Yes);
+    if (fd < 0)
+        return errno == ENOENT ? S_OK : REGDB_E_READREGDB;
+    std::string text;
+    const bool read = ReadAll(fd, text);
+    ::close(fd);
+    if (!read)
         return REGDB_E_READREGDB;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in)
-        return REGDB_E_READREGDB;
+    std::istringstream in(text);
     std::string line;
     // A damaged line is passed over, so that the rest of the store stays usable. The values below a
     // damaged key line are passed over with it: they would otherwise land in the key before it.
@@ -123,8 +142,6 @@ HRESULT Registry::Load() {
             name.clear();
         (*current)[name] = line.substr(eq + 1);
     }
-    if (in.bad())
-        return REGDB_E_READREGDB;
     return skipped ? S_FALSE : S_OK;
 }
 

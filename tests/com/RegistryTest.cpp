@@ -3,6 +3,7 @@
 
 #include "platform/com/Registry.h"
 #include "platform/com/ComRuntime.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace kvo::com;
 namespace fs = std::filesystem;
@@ -234,6 +236,32 @@ TEST(Registry, UnreadableOrUnwritableStoresFailClearly) {
     Registry blocked(ConfigFolder(install) / "blocked" / "kvo-com" / "registry.ini");
     ASSERT_EQ(blocked.SetValue("k", "", "v"), S_OK);
     EXPECT_EQ(blocked.Save(), REGDB_E_WRITEREGDB);
+}
+
+// The store is found through a link as through its own name: a link to a store is read, a link to
+// nothing is a missing store, and a link to a pipe fails at once like the pipe itself.
+TEST(Registry, AStoreReachedThroughALinkIsReadByWhatItLeadsTo) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    fs::create_directories(file.parent_path());
+    const fs::path real = ConfigFolder(install) / "real.ini";
+    WriteText(real, "[Kept]\n@=1\n");
+    kvo::test::FifoTrap pipe(QString::fromStdString((ConfigFolder(install) / "pipe").string()));
+    ASSERT_TRUE(pipe.IsMade());
+    const std::tuple<const char*, fs::path, HRESULT, bool> cases[] = {
+        {"a link to a store", real, S_OK, true},
+        {"a dangling link", ConfigFolder(install) / "missing.ini", S_OK, false},
+        {"a link to a pipe", ConfigFolder(install) / "pipe", REGDB_E_READREGDB, false},
+    };
+    for (const auto& [name, target, status, kept] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        Registry registry(file);
+        EXPECT_EQ(registry.Load(), status);
+        EXPECT_EQ(registry.HasKey("Kept"), kept);
+    }
+    EXPECT_FALSE(pipe.WasSprung()) << "something waited on the pipe";
 }
 
 TEST(Registry, UpdateRegistrySavesOnlyWhenTheChangeSucceeds) {

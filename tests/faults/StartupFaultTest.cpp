@@ -1,12 +1,16 @@
-// Main with a settings store it cannot read, and skins whose pictures are huge or broken. Main starts
-// as with no settings at all, and a picture either shows or is refused with the selector's message;
-// nothing crashes.
+// Main with a settings store it cannot read, a pipe as its deployment file, and skins whose pictures
+// are huge or broken. Main starts as with no settings (or no deployment) at all, and a picture either
+// shows or is refused with the selector's message; nothing crashes or hangs.
 #include "main/SkinLayout.h"
+#include "main/frmADs.h"
 #include "main/frmMain.h"
 #include "main/frmSkinSel.h"
+#include "main/modADisplay.h"
 #include "main/modCacher.h"
 #include "platform/settings/Settings.h"
+#include "shared/FileNames.h"
 #include "tests/main/StartedMain.h"
+#include "tests/support/FifoTrap.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QtEndian>
 #include <QtTest>
+#include <memory>
 
 using kvo::frmMain;
 using kvo::frmSkinSel;
@@ -132,6 +137,58 @@ private slots:
         QVERIFY(main.window);
         QVERIFY(main.window->isVisible());
         QCOMPARE(StateOf(main), defaults);
+    }
+
+    // A pipe that nobody writes to as deployment.ini: Main starts as it does without the file, at
+    // once, with the advertisement window first or without it. (Without the opener's check the start
+    // waits in the pipe until the trap opens it after its bound, and the trap tells.)
+    void aPipeAsDeploymentStartsAsWithoutOne_data() {
+        QTest::addColumn<float>("adDraw");
+        QTest::addColumn<bool>("adShown");
+        QTest::newRow("main window first") << 0.5f << false;
+        QTest::newRow("advertisement window first") << 0.15f << true;
+    }
+
+    void aPipeAsDeploymentStartsAsWithoutOne() {
+        QFETCH(float, adDraw);
+        QFETCH(bool, adShown);
+        struct Start {
+            QStringList messages;
+            bool mainVisible;
+            bool adsVisible;
+        };
+        const auto startMain = [adDraw](bool pipe) {
+            kvo::test::TempInstall install;
+            kvo::test::SeamRecorder seams;
+            std::unique_ptr<kvo::test::FifoTrap> trap;
+            if (pipe)
+                trap = std::make_unique<kvo::test::FifoTrap>(install.Path(kvo::DeploymentFile));
+            kvo::SetAdDrawForTesting([adDraw] { return adDraw; });
+            std::unique_ptr<frmMain> window(frmMain::Start());
+            kvo::SetAdDrawForTesting({});
+            Start start;
+            for (const auto& call : seams.messages)
+                start.messages << call.title + QLatin1Char('|') + call.text;
+            start.mainVisible = window->isVisible();
+            start.adsVisible = kvo::frmADs::Instance() && kvo::frmADs::Instance()->isVisible();
+            delete kvo::frmADs::Instance();
+            if (trap)
+                [&] {
+                    QVERIFY2(!trap->WasSprung(), "the start waited on the pipe");
+                }();
+            return start;
+        };
+        const Start withoutFile = startMain(false);
+        const Start withPipe = startMain(true);
+        QVERIFY(!QTest::currentTestFailed());
+        // Without a deployment there is no update host: the check reports its error, and the window
+        // (or the advertisement window before it) opens.
+        QCOMPARE(withoutFile.messages, QStringList{QStringLiteral("出现错误|更新检测错误,Err470")});
+        QCOMPARE(withPipe.messages, withoutFile.messages);
+        QCOMPARE(withPipe.mainVisible, !adShown);
+        QCOMPARE(withPipe.adsVisible, adShown);
+        QCOMPARE(withoutFile.mainVisible, withPipe.mainVisible);
+        QCOMPARE(withoutFile.adsVisible, withPipe.adsVisible);
     }
 
     // The stored skin is restored at start-up without a message: a picture that cannot be loaded

@@ -4,16 +4,20 @@
 #include "shared/Deployment.h"
 #include "platform/inet/Inet.h"
 #include "shared/FileNames.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <unistd.h>
 
 namespace kvo {
 namespace {
@@ -101,6 +105,75 @@ TEST(Deployment, AMissingFileOrKeyReadsAsEmpty) {
     const Deployment some = Deployment::Load(install.Folder());
     EXPECT_EQ(some.webHost, u"h"_qs);
     EXPECT_TRUE(some.ftpPassword.isEmpty());
+}
+
+// What stands as deployment.ini and is no regular file reads as a missing file, at once: a pipe nobody
+// writes to (which would hold the reader for ever), a folder, a device, a link to a pipe. A link to a
+// regular file is read.
+TEST(Deployment, WhatIsNoRegularFileReadsAsMissingWithoutWaiting) {
+    test::TempInstall install;
+    const QString path = install.Path(DeploymentFile);
+    const auto isMissing = [](const Deployment& d) {
+        return d.webHost.isEmpty() && d.ftpHost.isEmpty() && d.publisherKey.isEmpty();
+    };
+    {
+        test::FifoTrap pipe(path);
+        ASSERT_TRUE(pipe.IsMade());
+        EXPECT_TRUE(isMissing(Deployment::Load(install.Folder())));
+        EXPECT_FALSE(pipe.WasSprung()) << "something waited on the pipe";
+    }
+    ASSERT_TRUE(QFile::remove(path));
+
+    test::FifoTrap pipe(install.Path(u"pipe"_qs));
+    ASSERT_TRUE(pipe.IsMade());
+    const std::pair<const char*, std::function<bool()>> kinds[] = {
+        {"a folder",
+         [&] {
+             return QDir().mkdir(path);
+         }},
+        {"a link to a device",
+         [&] {
+             return QFile::link(u"/dev/zero"_qs, path);
+         }},
+        {"a link to a pipe",
+         [&] {
+             return QFile::link(install.Path(u"pipe"_qs), path);
+         }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(make());
+        EXPECT_TRUE(isMissing(Deployment::Load(install.Folder())));
+        ASSERT_TRUE(::unlink(QFile::encodeName(path).constData()) == 0 || QDir().rmdir(path));
+    }
+    EXPECT_FALSE(pipe.WasSprung()) << "something waited on the pipe";
+
+    const QString real = install.WriteFile(u"real.ini"_qs, "[update]\nweb_host=linked\n");
+    ASSERT_TRUE(QFile::link(real, path));
+    EXPECT_EQ(Deployment::Load(install.Folder()).webHost, u"linked"_qs);
+}
+
+// A deployment file is a few lines. One of exactly the limit is read whole (its last line included);
+// one byte more and it reads as missing, rather than cut short at some byte of a value.
+TEST(Deployment, AFileBeyondTheLimitReadsAsMissing) {
+    test::TempInstall install;
+    const QByteArray head = "[update]\nweb_host=first\n";
+    const QByteArray tail = "\nftp_host=last\n";
+    const QByteArray filler(Deployment::MaxFileSize - head.size() - tail.size(), ';');
+    install.WriteFile(DeploymentFile, head + filler + tail);
+    const Deployment whole = Deployment::Load(install.Folder());
+    EXPECT_EQ(whole.webHost, u"first"_qs);
+    EXPECT_EQ(whole.ftpHost, u"last"_qs);
+
+    install.WriteFile(DeploymentFile, head + filler + ";" + tail);
+    const Deployment over = Deployment::Load(install.Folder());
+    EXPECT_TRUE(over.webHost.isEmpty());
+    EXPECT_TRUE(over.ftpHost.isEmpty());
+
+    // A sparse gibibyte is not read into memory to find that out.
+    QFile huge(install.Path(DeploymentFile));
+    ASSERT_TRUE(huge.resize(qint64(1) << 30));
+    EXPECT_TRUE(Deployment::Load(install.Folder()).webHost.isEmpty());
 }
 
 // The password travels from deployment.ini to the FTP login unchanged: a real server that knows only
