@@ -537,14 +537,16 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
         << 30 << 18 << breaks;
     QTest::newRow("menu delete from a break") << Edit::MenuDelete << 11 << 21 << none << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tBEE") << 11 << 21 << none;
+    QTest::newRow("menu delete from a line's start") << Edit::MenuDelete << 12 << 21 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rEE") << 12 << 21 << none;
     QTest::newRow("drag inside to before the selection") << Edit::DragInside << 12 << 20 << none << 2
         << QStringLiteral("AACC\u2028CC\nDDAA\r\nBB\u00A0B\tB\r\u2029EE") << 10 << 2 << none;
     QTest::newRow("drag inside to a line's start before it") << Edit::DragInside << 18 << 23 << none << 5
         << QStringLiteral("AAAA\r\nDD\u2029EEBB\u00A0B\tB\rCC\u2028CC\n") << 10 << 5 << none;
     QTest::newRow("drag inside to after the selection") << Edit::DragInside << 2 << 7 << none << 19
         << QStringLiteral("AA\u00A0B\tB\rCC\u2028CC\nDAA\r\nBBD\u2029EE") << 19 << 19 << none;
-    QTest::newRow("drag out to another box") << Edit::DragOut << 2 << 14 << none << 0
-        << QStringLiteral("AA\u2028CC\nDD\u2029EE") << 2 << 14 << none;
+    QTest::newRow("drag out to another box") << Edit::DragOut << 5 << 14 << none << 0
+        << QStringLiteral("AAAA\r\n\u2028CC\nDD\u2029EE") << 5 << 14 << none;
     QTest::newRow("drop from outside") << Edit::DropOutside << 3 << 3 << breaks << 12
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r") + breaks + QStringLiteral("CC\u2028CC\nDD\u2029EE")
         << 24 << 12 << none;
@@ -617,7 +619,7 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
     QCOMPARE(exact.redone, expected);
     QCOMPARE(exact.clipboard, clipboard.isNull() ? QStringLiteral("before") : clipboard);
     if (edit == Edit::DragOut)
-        QCOMPARE(otherBox.Text(), QStringLiteral("R\rAA\r\nBB\u00A0B\tB\rCC"));
+        QCOMPARE(otherBox.Text(), QStringLiteral("R\rBB\u00A0B\tB\rCC"));
 
     Outcome plain;
     run(
