@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -276,6 +277,7 @@ private slots:
     void eachEditKeepsTextAndCaret_data();
     void eachEditKeepsTextAndCaret();
     void aTypedRunIsOneUndoStep();
+    void undoInALongTextKeepsTheEditInView();
 
 private:
     std::unique_ptr<ui::PlainTextBox> box_;
@@ -670,6 +672,24 @@ void PlainTextBoxTest::aTypedRunIsOneUndoStep() {
     QCOMPARE(box_->Text(), QStringLiteral("AB\r\nCD"));
     QVERIFY(texts.size() >= 2);
     QCOMPARE(texts[texts.size() - 2], QStringLiteral("AB\nCDefgh "));
+}
+
+// Undo puts the caret back where the edit was and scrolls there, not to the top of a long text.
+void PlainTextBoxTest::undoInALongTextKeepsTheEditInView() {
+    QString text;
+    for (int line = 0; line < 200; ++line)
+        text += QStringLiteral("第%1行\u00A0\r\n").arg(line);
+    box_->SetText(text);
+    box_->moveCursor(QTextCursor::End);
+    const int end = box_->textCursor().position();
+    QTest::sendKeyEvent(QTest::Click, box_.get(), Qt::Key_unknown, QStringLiteral("汉"), Qt::NoModifier);
+    QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->Text(), text);
+    QCOMPARE(box_->textCursor().position(), end);
+    QVERIFY(box_->verticalScrollBar()->value() > 0);
+    QVERIFY(box_->viewport()->rect().contains(box_->cursorRect().center()));
+    QTest::keyClicks(box_.get(), QStringLiteral("Q"));
+    QCOMPARE(box_->Text(), text + QStringLiteral("Q"));
 }
 
 QTEST_MAIN(PlainTextBoxTest)
