@@ -278,6 +278,7 @@ private slots:
     void eachEditKeepsTextAndCaret();
     void aTypedRunIsOneUndoStep();
     void undoInALongTextKeepsTheEditInView();
+    void everyKindOfBreakShowsAsALineBreak();
 
 private:
     std::unique_ptr<ui::PlainTextBox> box_;
@@ -690,6 +691,21 @@ void PlainTextBoxTest::undoInALongTextKeepsTheEditInView() {
     QVERIFY(box_->viewport()->rect().contains(box_->cursorRect().center()));
     QTest::keyClicks(box_.get(), QStringLiteral("Q"));
     QCOMPARE(box_->Text(), text + QStringLiteral("Q"));
+}
+
+// The kind of a break is kept with the break and never shows: the lines look as in an ordinary box
+// whose breaks are all line feeds, empty lines after each kind included.
+void PlainTextBoxTest::everyKindOfBreakShowsAsALineBreak() {
+    ui::PlainTextBox box;
+    box.SetText(QStringLiteral("ab\r\r\n\u2029\rcd\r\n\r\n\u2029x"));
+    QPlainTextEdit ordinary;
+    ordinary.setPlainText(QStringLiteral("ab\n\n\n\ncd\n\n\nx"));
+    for (QPlainTextEdit* each : std::initializer_list<QPlainTextEdit*>{&box, &ordinary}) {
+        each->resize(300, 300);
+        each->show();
+    }
+    QCOMPARE(box.document()->blockCount(), ordinary.document()->blockCount());
+    QCOMPARE(box.grab().toImage(), ordinary.grab().toImage());
 }
 
 QTEST_MAIN(PlainTextBoxTest)
