@@ -1,5 +1,6 @@
 #include "platform/ui/PlainTextBox.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -155,6 +156,23 @@ void PlainTextBox::keyPressEvent(QKeyEvent* event) {
         }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void PlainTextBox::inputMethodEvent(QInputMethodEvent* event) {
+    // The control would make every break of a committed text a line feed. A commit with breaks (an
+    // input method may commit a whole pasted text) goes in as it is; what the event says about the
+    // text being composed still goes to the control, first the end of the old composition, then the
+    // new one.
+    if (isReadOnly() || event->replacementLength() != 0 || !HasBreak(event->commitString())) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent endComposing;
+    QPlainTextEdit::inputMethodEvent(&endComposing);
+    InsertText(event->commitString());
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&composing);
+    event->accept();
 }
 
 QMimeData* PlainTextBox::createMimeDataFromSelection() const {

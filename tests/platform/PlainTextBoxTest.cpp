@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace kvo;
@@ -279,6 +281,7 @@ private slots:
     void aTypedRunIsOneUndoStep();
     void undoInALongTextKeepsTheEditInView();
     void everyKindOfBreakShowsAsALineBreak();
+    void aCommitWithBreaksEndsTheComposition();
 
 private:
     std::unique_ptr<ui::PlainTextBox> box_;
@@ -557,6 +560,9 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
         << QStringLiteral("汉字") << 0 << QStringLiteral("AAAA\r\n汉字\u2028CC\nDD\u2029EE") << 7 << 14 << none;
     QTest::newRow("input method over lines backwards") << Edit::InputMethod << 19 << 13
         << QStringLiteral("字") << 0 << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC字D\u2029EE") << 14 << 19 << none;
+    QTest::newRow("input method committing breaks") << Edit::InputMethod << 13 << 19
+        << QStringLiteral("1\r\n2\r3") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC1\r\n2\r3D\u2029EE") << 18 << 19 << none;
     QTest::newRow("soft key over a CR") << Edit::SoftKey << 11 << 12 << QStringLiteral("ㄗs") << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tBㄗsCC\u2028CC\nDD\u2029EE") << 13 << 12 << none;
     QTest::newRow("soft key after U+2029") << Edit::SoftKey << 21 << 21 << QStringLiteral("★") << 0
@@ -706,6 +712,34 @@ void PlainTextBoxTest::everyKindOfBreakShowsAsALineBreak() {
     }
     QCOMPARE(box.document()->blockCount(), ordinary.document()->blockCount());
     QCOMPARE(box.grab().toImage(), ordinary.grab().toImage());
+}
+
+// An input method that composes a text and then commits one with breaks: the breaks stay as they
+// were committed, the composed text is gone, and a new composition shows where the commit ended.
+void PlainTextBoxTest::aCommitWithBreaksEndsTheComposition() {
+    box_->SetText(QStringLiteral("xy"));
+    box_->moveCursor(QTextCursor::End);
+    const auto preeditShown = [this] {
+        QStringList shown;
+        for (QTextBlock block = box_->document()->begin(); block.isValid(); block = block.next())
+            if (!block.layout()->preeditAreaText().isEmpty())
+                shown << block.layout()->preeditAreaText();
+        return shown;
+    };
+    QInputMethodEvent composing(QStringLiteral("hanzi"), {});
+    QApplication::sendEvent(box_.get(), &composing);
+    QCOMPARE(preeditShown(), QStringList{QStringLiteral("hanzi")});
+    QInputMethodEvent commit(QStringLiteral("ci"), {});
+    commit.setCommitString(QStringLiteral("汉\r\n字\r"));
+    QApplication::sendEvent(box_.get(), &commit);
+    QCOMPARE(box_->Text(), QStringLiteral("xy汉\r\n字\r"));
+    QCOMPARE(preeditShown(), QStringList{QStringLiteral("ci")});
+    QCOMPARE(box_->textCursor().block().layout()->preeditAreaText(), QStringLiteral("ci"));
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("词"));
+    QApplication::sendEvent(box_.get(), &done);
+    QCOMPARE(box_->Text(), QStringLiteral("xy汉\r\n字\r词"));
+    QCOMPARE(preeditShown(), QStringList{});
 }
 
 QTEST_MAIN(PlainTextBoxTest)
