@@ -18,6 +18,8 @@ namespace {
 // property of a format, is one that QTextCursor never hands on: text and breaks inserted next to a
 // marked break (typed into the empty line after it, or made by the Enter key) get a format without it,
 // so they never take over the kind of a break near them. A break without a mark is a line feed.
+// A block's own format would not do: joining lines, QTextDocument keeps the block format of the first
+// line joined or of the last one, depending on whether the removal begins inside a line or at its start.
 constexpr int BreakObjectBase = QTextFormat::UserObject + 0x4B56;
 
 // The breaks that QTextCursor::insertText turns into a new block, other than the line feed, each with
