@@ -1,5 +1,5 @@
 // The exact multi-line text box against the plain one it is built on, with a text of many lines:
-// writing and reading the whole text, and a typed key, which takes the records of the line breaks first.
+// writing and reading the whole text, and a typed key.
 #include "platform/ui/PlainTextBox.h"
 
 #include <QApplication>

@@ -1,17 +1,32 @@
 #include "platform/ui/PlainTextBox.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <array>
 
 namespace kvo::ui {
 namespace {
 
-// The block format property that holds the break before a block when it is not a line feed.
-constexpr int BreakBeforeProperty = QTextFormat::UserProperty + 0x4B56;
+// The kind of a line break is the object type of the break character's format. A block's character
+// format is the format of the break character before the block, which QTextDocument removes, moves and
+// restores with that character on every edit and on undo and redo. The object type, unlike any other
+// property of a format, is one that QTextCursor never hands on: text and breaks inserted next to a
+// marked break (typed into the empty line after it, or made by the Enter key) get a format without it,
+// so they never take over the kind of a break near them. A break without a mark is a line feed.
+// A block's own format would not do: joining lines, QTextDocument keeps the block format of the first
+// line joined or of the last one, depending on whether the removal begins inside a line or at its start.
+constexpr int BreakObjectBase = QTextFormat::UserObject + 0x4B56;
+
+// The breaks that QTextCursor::insertText turns into a new block, other than the line feed, each with
+// its object type BreakObjectBase + 1 + its index here.
+const std::array<QString, 5> MarkedBreaks = {QStringLiteral("\r\n"), QStringLiteral("\r"),
+                                             QStringLiteral("\u2029"), QStringLiteral("\uFDD0"),
+                                             QStringLiteral("\uFDD1")};
 
 const QString LineFeed = QStringLiteral("\n");
 
@@ -33,49 +48,19 @@ bool HasBreak(const QString& text) {
     return false;
 }
 
-QString BreakBefore(const QTextBlock& block) {
-    const QVariant recorded = block.blockFormat().property(BreakBeforeProperty);
-    return recorded.isValid() ? recorded.toString() : LineFeed;
+// The break before a block (not the first one).
+const QString& BreakBefore(const QTextBlock& block) {
+    const int mark = block.charFormat().objectType() - BreakObjectBase - 1;
+    return mark >= 0 && mark < static_cast<int>(MarkedBreaks.size()) ? MarkedBreaks[mark] : LineFeed;
 }
 
-// The format with `lineBreak` recorded as the break before its block; a line feed needs no record.
-QTextBlockFormat WithBreakBefore(QTextBlockFormat format, const QString& lineBreak) {
-    if (lineBreak == LineFeed)
-        format.clearProperty(BreakBeforeProperty);
-    else
-        format.setProperty(BreakBeforeProperty, lineBreak);
+// The format of the break character `lineBreak`, made from the format of the text around it.
+QTextCharFormat BreakFormat(QTextCharFormat format, QStringView lineBreak) {
+    const auto marked = std::find(MarkedBreaks.begin(), MarkedBreaks.end(), lineBreak);
+    if (marked != MarkedBreaks.end())
+        format.setObjectType(BreakObjectBase + 1 + static_cast<int>(marked - MarkedBreaks.begin()));
     return format;
 }
-
-// Starts a new block at the cursor whose break before it is `lineBreak`.
-void InsertBreak(QTextCursor& cursor, const QString& lineBreak) {
-    cursor.insertBlock(WithBreakBefore(cursor.blockFormat(), lineBreak));
-}
-
-// The records of the breaks before the blocks, taken before an edit. Joining lines, QTextDocument gives
-// the joined line the format of the last line joined when the removal begins at the start of a line,
-// and with it the record of a break that is gone. The break before the line where an edit begins is
-// untouched by the edit, so its record is put back afterwards, within the same undo step.
-class BreakRecords {
-public:
-    explicit BreakRecords(const QTextDocument& document) {
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-            records_.append(BreakBefore(block));
-    }
-
-    // `editStart` lies at or before the first position that the edit changed.
-    void RestoreAt(QTextDocument* document, int editStart) const {
-        const QTextBlock block = document->findBlock(editStart);
-        if (!block.isValid() || block.blockNumber() >= records_.size())
-            return;
-        const QString& record = records_[block.blockNumber()];
-        if (BreakBefore(block) != record)
-            QTextCursor(block).setBlockFormat(WithBreakBefore(block.blockFormat(), record));
-    }
-
-private:
-    QList<QString> records_;
-};
 
 } // namespace
 
@@ -91,19 +76,18 @@ QString ExactText(const QTextDocument& document, int from, int to) {
         const int begin = std::max(from, start) - start;
         const int end = std::min(to - start, static_cast<int>(blockText.size()));
         if (end > begin)
-            text += blockText.mid(begin, end - begin);
+            text += QStringView(blockText).mid(begin, end - begin);
     }
     return text;
 }
 
 void InsertExactText(QTextCursor& cursor, const QString& text) {
     cursor.beginEditBlock();
-    if (cursor.hasSelection()) {
-        const BreakRecords records(*cursor.document());
-        const int editStart = cursor.selectionStart();
-        cursor.removeSelectedText();
-        records.RestoreAt(cursor.document(), editStart);
-    }
+    cursor.removeSelectedText();
+    // The whole text takes the format of the place where it goes in, as QTextCursor::insertText gives.
+    QTextCharFormat textFormat = cursor.charFormat();
+    textFormat.clearProperty(QTextFormat::ObjectType);
+    const QTextBlockFormat blockFormat = cursor.blockFormat();
     qsizetype pieceStart = 0;
     for (qsizetype index = 0; index < text.size();) {
         const qsizetype breakLength = BreakLength(text, index);
@@ -112,13 +96,13 @@ void InsertExactText(QTextCursor& cursor, const QString& text) {
             continue;
         }
         if (index > pieceStart)
-            cursor.insertText(text.mid(pieceStart, index - pieceStart));
-        InsertBreak(cursor, text.mid(index, breakLength));
+            cursor.insertText(text.mid(pieceStart, index - pieceStart), textFormat);
+        cursor.insertBlock(blockFormat, BreakFormat(textFormat, QStringView(text).mid(index, breakLength)));
         index += breakLength;
         pieceStart = index;
     }
     if (text.size() > pieceStart)
-        cursor.insertText(text.mid(pieceStart));
+        cursor.insertText(text.mid(pieceStart), textFormat);
     cursor.endEditBlock();
 }
 
@@ -154,47 +138,43 @@ void PlainTextBox::InsertText(const QString& text) {
 
 void PlainTextBox::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly()) {
-        // Enter, also with Shift (which would insert a line separator), makes the box's own line break.
+        // Shift+Enter would insert a line separator; here it makes the same line break as Enter, by the
+        // control's own Enter.
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (enter && others == Qt::NoModifier) {
-            InsertText(LineFeed);
-            event->accept();
+        if (enter && others == Qt::NoModifier && event->modifiers().testFlag(Qt::ShiftModifier)) {
+            QKeyEvent plainEnter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                                 event->text(), event->isAutoRepeat(), event->count());
+            QPlainTextEdit::keyPressEvent(&plainEnter);
+            event->setAccepted(plainEnter.isAccepted());
             return;
         }
         // A typed character that would break the line, such as U+2029, is kept as that character.
         const QString typed = event->text();
-        if (!typed.isEmpty() && typed.front().isPrint() && HasBreak(typed)) {
+        if (!enter && !typed.isEmpty() && typed.front().isPrint() && HasBreak(typed)) {
             InsertText(typed);
             event->accept();
             return;
         }
     }
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-        QPlainTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void PlainTextBox::inputMethodEvent(QInputMethodEvent* event) {
+    // The control would make every break of a committed text a line feed. A commit with breaks (an
+    // input method may commit a whole pasted text) goes in as it is; what the event says about the
+    // text being composed still goes to the control, first the end of the old composition, then the
+    // new one.
+    if (isReadOnly() || event->replacementLength() != 0 || !HasBreak(event->commitString())) {
+        QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    EditKeepingBreakRecords([this, event] { QPlainTextEdit::keyPressEvent(event); });
-}
-
-void PlainTextBox::dropEvent(QDropEvent* event) {
-    EditKeepingBreakRecords([this, event] { QPlainTextEdit::dropEvent(event); });
-}
-
-// Runs an edit of the text control as one undo step that keeps the records of the breaks it did not
-// remove. The edit begins at the caret or selection, before or after it.
-void PlainTextBox::EditKeepingBreakRecords(const std::function<void()>& edit) {
-    const BreakRecords records(*document());
-    const int startBefore = textCursor().selectionStart();
-    const int revision = document()->revision();
-    QTextCursor step(document());
-    step.beginEditBlock();
-    edit();
-    records.RestoreAt(document(), std::min(startBefore, textCursor().selectionStart()));
-    step.endEditBlock();
-    // The layout follows the edit only now; keep the caret in view as the control would.
-    if (document()->revision() != revision)
-        ensureCursorVisible();
+    QInputMethodEvent endComposing;
+    QPlainTextEdit::inputMethodEvent(&endComposing);
+    InsertText(event->commitString());
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&composing);
+    event->accept();
 }
 
 QMimeData* PlainTextBox::createMimeDataFromSelection() const {

@@ -4,7 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace kvo;
@@ -37,7 +43,217 @@ void AddTexts() {
     QTest::newRow("long, mixed") << longText;
 }
 
+// A box whose drag data can be taken as Qt's own drag takes it when a drag starts.
+template <class Box> class DragSource : public Box {
+public:
+    QMimeData* SelectionData() const { return this->createMimeDataFromSelection(); }
+};
+using ExactBox = DragSource<ui::PlainTextBox>;
+using OrdinaryBox = DragSource<QPlainTextEdit>;
+
+// The ways to edit a box that the edit table goes through.
+enum class Edit {
+    Typing, // the argument typed key by key
+    Enter,
+    Backspace,
+    Delete,
+    KeyCut, // Ctrl+X, Ctrl+C, Ctrl+V
+    KeyCopy,
+    KeyPaste, // the argument on the clipboard first
+    MenuCut,  // the actions of the context menu; undo and redo then by the menu too
+    MenuCopy,
+    MenuPaste,
+    MenuDelete,
+    DragInside,  // the selection dragged to `dropAt` in the same box
+    DragOut,     // the selection dragged into another box
+    DropOutside, // the argument dropped at `dropAt` from another program
+    InputMethod, // the argument committed by an input method
+    SoftKey,     // InsertText, as a key of the soft keyboard types into Result
+};
+
+// One text with each kind of line break and the characters that an ordinary reading changes. Positions
+// in the document: AAAA 0-3, CR LF 4, BB B B 5-10 (no-break space 7, tab 9), CR 11, CC CC 12-16 (line
+// separator 14), LF 17, DD 18-19, U+2029 20, EE 21-22, end 23.
+const QString EditedText = QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDD\u2029EE");
+
+QMenu* ContextMenu(QPlainTextEdit& box) {
+    return box.createStandardContextMenu();
+}
+
+void TriggerMenuAction(QPlainTextEdit& box, const char* name) {
+    std::unique_ptr<QMenu> menu(ContextMenu(box));
+    auto* action = menu->findChild<QAction*>(QLatin1String(name));
+    QVERIFY2(action, name);
+    QVERIFY2(action->isEnabled(), name);
+    action->trigger();
+}
+
+QPoint PointOf(const QPlainTextEdit& box, int position) {
+    QTextCursor cursor(box.document());
+    cursor.setPosition(position);
+    return box.cursorRect(cursor).center();
+}
+
+// A drag that reaches a box and is dropped at a document position, as Qt's drag delivers it to the
+// box's viewport: entering, moving, dropping. The drop action that the box took, or IgnoreAction.
+Qt::DropAction DropAt(QPlainTextEdit& box, int position, const QMimeData* data, Qt::DropAction action) {
+    const QPoint point = PointOf(box, position);
+    if (box.cursorForPosition(point).position() != position)
+        return Qt::IgnoreAction;
+    // The action the drag offers, as the one it proposes (a text control's drag proposes a move).
+    const Qt::DropActions actions = action;
+    QDragEnterEvent enter(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(action);
+    QApplication::sendEvent(box.viewport(), &enter);
+    QDragMoveEvent move(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(action);
+    QApplication::sendEvent(box.viewport(), &move);
+    QDropEvent drop(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(action);
+    QApplication::sendEvent(box.viewport(), &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+void Select(QPlainTextEdit& box, int anchor, int position) {
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    box.setTextCursor(cursor);
+}
+
+// Runs one edit of the table on a box (`other` is the box a drag goes out to).
+template <class Box>
+void Perform(Box& box, QPlainTextEdit& other, Edit edit, const QString& argument, int dropAt) {
+    QClipboard* clipboard = QApplication::clipboard();
+    switch (edit) {
+    case Edit::Typing:
+        // Characters without a key of their own arrive as the text of a key event.
+        for (const QChar character : argument) {
+            if (character.unicode() < 0x80)
+                QTest::keyClick(&box, character.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+        break;
+    case Edit::Enter:
+        QTest::keyClick(&box, Qt::Key_Return);
+        break;
+    case Edit::Backspace:
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        break;
+    case Edit::Delete:
+        QTest::keyClick(&box, Qt::Key_Delete);
+        break;
+    case Edit::KeyCut:
+        QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+        break;
+    case Edit::KeyCopy:
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        break;
+    case Edit::KeyPaste:
+        clipboard->setText(argument);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Edit::MenuCut:
+        TriggerMenuAction(box, "edit-cut");
+        break;
+    case Edit::MenuCopy:
+        TriggerMenuAction(box, "edit-copy");
+        break;
+    case Edit::MenuPaste:
+        clipboard->setText(argument);
+        TriggerMenuAction(box, "edit-paste");
+        break;
+    case Edit::MenuDelete:
+        TriggerMenuAction(box, "edit-delete");
+        break;
+    case Edit::DragInside: {
+        // A drag that starts and ends in the same box is a move: QWidgetTextControl's drop opens one
+        // edit block at the drop place, removes the selection and inserts the data there. A drop event
+        // made here has no drag source, so the removal is done here, as the control would do it,
+        // within the edit block that the drop place opens.
+        const std::unique_ptr<QMimeData> data(box.SelectionData());
+        QTextCursor dropPlace(box.document());
+        dropPlace.setPosition(dropAt);
+        dropPlace.beginEditBlock();
+        QTextCursor selection = box.textCursor();
+        selection.removeSelectedText();
+        box.setTextCursor(selection);
+        QCOMPARE(DropAt(box, dropPlace.position(), data.get(), Qt::CopyAction), Qt::CopyAction);
+        dropPlace.endEditBlock();
+        break;
+    }
+    case Edit::DragOut: {
+        // Qt's drag moves the text: the other box inserts it, then the control of the box the drag
+        // started from removes its selection once the drag ends in a move to another widget.
+        const std::unique_ptr<QMimeData> data(box.SelectionData());
+        QCOMPARE(DropAt(other, other.document()->characterCount() - 1, data.get(), Qt::MoveAction),
+                 Qt::MoveAction);
+        QTextCursor selection = box.textCursor();
+        selection.removeSelectedText();
+        box.setTextCursor(selection);
+        break;
+    }
+    case Edit::DropOutside: {
+        QMimeData data;
+        data.setText(argument);
+        QCOMPARE(DropAt(box, dropAt, &data, Qt::CopyAction), Qt::CopyAction);
+        break;
+    }
+    case Edit::InputMethod: {
+        QInputMethodEvent event;
+        event.setCommitString(argument);
+        QApplication::sendEvent(&box, &event);
+        break;
+    }
+    case Edit::SoftKey:
+        if constexpr (std::is_base_of_v<ui::PlainTextBox, Box>) {
+            box.InsertText(argument);
+        } else {
+            QTextCursor cursor = box.textCursor();
+            cursor.insertText(argument);
+            box.setTextCursor(cursor);
+        }
+        break;
+    }
+}
+
+bool ByMenu(Edit edit) {
+    return edit == Edit::MenuCut || edit == Edit::MenuCopy || edit == Edit::MenuPaste ||
+           edit == Edit::MenuDelete;
+}
+
+void Undo(QPlainTextEdit& box, bool byMenu) {
+    if (byMenu && box.document()->isUndoAvailable())
+        TriggerMenuAction(box, "edit-undo");
+    else
+        QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void Redo(QPlainTextEdit& box, bool byMenu) {
+    if (byMenu && box.document()->isRedoAvailable())
+        TriggerMenuAction(box, "edit-redo");
+    else
+        QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+}
+
+// What an edit, its undo and its redo left in a box.
+struct Carets {
+    int edit = -1;
+    int undo = -1;
+    int redo = -1;
+};
+struct Outcome {
+    QString edited;
+    QString undone;
+    QString redone;
+    QString clipboard;
+    Carets carets;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class PlainTextBoxTest : public QObject {
     Q_OBJECT
@@ -60,6 +276,12 @@ private slots:
     void joiningLinesKeepsTheBreakBefore_data();
     void joiningLinesKeepsTheBreakBefore();
     void setTextStartsAfresh();
+    void eachEditKeepsTextAndCaret_data();
+    void eachEditKeepsTextAndCaret();
+    void aTypedRunIsOneUndoStep();
+    void undoInALongTextKeepsTheEditInView();
+    void everyKindOfBreakShowsAsALineBreak();
+    void aCommitWithBreaksEndsTheComposition();
 
 private:
     std::unique_ptr<ui::PlainTextBox> box_;
@@ -260,6 +482,264 @@ void PlainTextBoxTest::setTextStartsAfresh() {
     box_->SetText(QStringLiteral("z"));
     QCOMPARE(box_->Text(), QStringLiteral("z"));
     QCOMPARE(box_->document()->blockCount(), 1);
+}
+
+void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("anchor"); // the selection before the edit; anchor == position: the caret
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("caret");         // after the edit
+    QTest::addColumn<int>("undoCaret");     // after its undo, which gives back EditedText
+    QTest::addColumn<QString>("clipboard"); // what the edit put on the clipboard, if anything
+
+    const QString none;
+    const QString breaks = QStringLiteral("1\r\n2\r3\u20294\n5\u00A0\t\u2028"); // 12 positions
+    // clang-format off
+    QTest::newRow("typing a run") << Edit::Typing << 14 << 14 << QStringLiteral("xy汉") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCCxy汉\u2028CC\nDD\u2029EE") << 17 << 14 << none;
+    QTest::newRow("typing over lines from a line's start") << Edit::Typing << 5 << 14 << QStringLiteral("z") << 0
+        << QStringLiteral("AAAA\r\nz\u2028CC\nDD\u2029EE") << 6 << 14 << none;
+    QTest::newRow("typing over lines from a line's middle") << Edit::Typing << 13 << 19 << QStringLiteral("z") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCzD\u2029EE") << 14 << 19 << none;
+    QTest::newRow("Enter in a line") << Edit::Enter << 13 << 13 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC\nC\u2028CC\nDD\u2029EE") << 14 << 13 << none;
+    QTest::newRow("Enter after U+2029") << Edit::Enter << 21 << 21 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDD\u2029\nEE") << 22 << 21 << none;
+    QTest::newRow("Backspace over CR LF") << Edit::Backspace << 5 << 5 << none << 0
+        << QStringLiteral("AAAABB\u00A0B\tB\rCC\u2028CC\nDD\u2029EE") << 4 << 5 << none;
+    QTest::newRow("Backspace over CR") << Edit::Backspace << 12 << 12 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tBCC\u2028CC\nDD\u2029EE") << 11 << 12 << none;
+    QTest::newRow("Backspace over LF") << Edit::Backspace << 18 << 18 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CCDD\u2029EE") << 17 << 18 << none;
+    QTest::newRow("Backspace over U+2029") << Edit::Backspace << 21 << 21 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDDEE") << 20 << 21 << none;
+    QTest::newRow("Delete of CR LF") << Edit::Delete << 4 << 4 << none << 0
+        << QStringLiteral("AAAABB\u00A0B\tB\rCC\u2028CC\nDD\u2029EE") << 4 << 5 << none;
+    QTest::newRow("Delete of CR") << Edit::Delete << 11 << 11 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tBCC\u2028CC\nDD\u2029EE") << 11 << 12 << none;
+    QTest::newRow("Delete of LF") << Edit::Delete << 17 << 17 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CCDD\u2029EE") << 17 << 18 << none;
+    QTest::newRow("Delete of U+2029") << Edit::Delete << 20 << 20 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDDEE") << 20 << 21 << none;
+    QTest::newRow("Ctrl+X across lines") << Edit::KeyCut << 2 << 14 << none << 0
+        << QStringLiteral("AA\u2028CC\nDD\u2029EE") << 2 << 14
+        << QStringLiteral("AA\r\nBB\u00A0B\tB\rCC");
+    QTest::newRow("Ctrl+X from a line's start") << Edit::KeyCut << 5 << 18 << none << 0
+        << QStringLiteral("AAAA\r\nDD\u2029EE") << 5 << 18
+        << QStringLiteral("BB\u00A0B\tB\rCC\u2028CC\n");
+    QTest::newRow("Ctrl+C") << Edit::KeyCopy << 18 << 5 << none << 0 << EditedText << 5 << 5
+        << QStringLiteral("BB\u00A0B\tB\rCC\u2028CC\n");
+    QTest::newRow("Ctrl+V over lines") << Edit::KeyPaste << 12 << 21 << breaks << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r") + breaks + QStringLiteral("EE") << 24 << 21 << breaks;
+    QTest::newRow("menu cut from a line's start") << Edit::MenuCut << 5 << 14 << none << 0
+        << QStringLiteral("AAAA\r\n\u2028CC\nDD\u2029EE") << 5 << 14 << QStringLiteral("BB\u00A0B\tB\rCC");
+    QTest::newRow("menu copy") << Edit::MenuCopy << 0 << 12 << none << 0 << EditedText << 12 << 12
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r");
+    QTest::newRow("menu paste at a line's start") << Edit::MenuPaste << 18 << 18 << breaks << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\n") + breaks + QStringLiteral("DD\u2029EE")
+        << 30 << 18 << breaks;
+    QTest::newRow("menu delete from a break") << Edit::MenuDelete << 11 << 21 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tBEE") << 11 << 21 << none;
+    QTest::newRow("menu delete from a line's start") << Edit::MenuDelete << 12 << 21 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rEE") << 12 << 21 << none;
+    QTest::newRow("drag inside to before the selection") << Edit::DragInside << 12 << 20 << none << 2
+        << QStringLiteral("AACC\u2028CC\nDDAA\r\nBB\u00A0B\tB\r\u2029EE") << 10 << 2 << none;
+    QTest::newRow("drag inside to a line's start before it") << Edit::DragInside << 18 << 23 << none << 5
+        << QStringLiteral("AAAA\r\nDD\u2029EEBB\u00A0B\tB\rCC\u2028CC\n") << 10 << 5 << none;
+    QTest::newRow("drag inside to after the selection") << Edit::DragInside << 2 << 7 << none << 19
+        << QStringLiteral("AA\u00A0B\tB\rCC\u2028CC\nDAA\r\nBBD\u2029EE") << 19 << 19 << none;
+    QTest::newRow("drag out to another box") << Edit::DragOut << 5 << 14 << none << 0
+        << QStringLiteral("AAAA\r\n\u2028CC\nDD\u2029EE") << 5 << 14 << none;
+    QTest::newRow("drop from outside") << Edit::DropOutside << 3 << 3 << breaks << 12
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r") + breaks + QStringLiteral("CC\u2028CC\nDD\u2029EE")
+        << 24 << 12 << none;
+    QTest::newRow("input method over lines from a line's start") << Edit::InputMethod << 5 << 14
+        << QStringLiteral("汉字") << 0 << QStringLiteral("AAAA\r\n汉字\u2028CC\nDD\u2029EE") << 7 << 14 << none;
+    QTest::newRow("input method over lines backwards") << Edit::InputMethod << 19 << 13
+        << QStringLiteral("字") << 0 << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC字D\u2029EE") << 14 << 19 << none;
+    QTest::newRow("input method committing breaks") << Edit::InputMethod << 13 << 19
+        << QStringLiteral("1\r\n2\r3") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC1\r\n2\r3D\u2029EE") << 18 << 19 << none;
+    QTest::newRow("soft key over a CR") << Edit::SoftKey << 11 << 12 << QStringLiteral("ㄗs") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tBㄗsCC\u2028CC\nDD\u2029EE") << 13 << 12 << none;
+    QTest::newRow("soft key after U+2029") << Edit::SoftKey << 21 << 21 << QStringLiteral("★") << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDD\u2029★EE") << 22 << 21 << none;
+    // clang-format on
+}
+
+// Each way of editing, over one text with every kind of break: the exact text and the caret after the
+// edit, after its undo and after its redo. The caret follows the edit as in an ordinary QPlainTextEdit,
+// which goes through the same edit with the same text (its breaks all read as line feeds) beside it.
+void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
+    QFETCH(Edit, edit);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, argument);
+    QFETCH(int, dropAt);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+    QFETCH(int, undoCaret);
+    QFETCH(QString, clipboard);
+    const bool byMenu = ByMenu(edit);
+
+    // The box under test and the ordinary one, each with a box beside it for a drag out.
+    ExactBox box;
+    ui::PlainTextBox otherBox;
+    OrdinaryBox ordinary;
+    QPlainTextEdit otherOrdinary;
+    for (QPlainTextEdit* each :
+         std::initializer_list<QPlainTextEdit*>{&box, &otherBox, &ordinary, &otherOrdinary}) {
+        each->resize(400, 300);
+        each->show();
+    }
+    box.SetText(EditedText);
+    otherBox.SetText(QStringLiteral("R\r"));
+    ordinary.setPlainText(EditedText);
+    otherOrdinary.setPlainText(QStringLiteral("R\r"));
+
+    auto run = [&](auto& target, QPlainTextEdit& other, auto read, Outcome& outcome) {
+        target.activateWindow();
+        target.setFocus();
+        Select(target, anchor, position);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        Perform(target, other, edit, argument, dropAt);
+        outcome.edited = read(target);
+        outcome.carets.edit = target.textCursor().position();
+        outcome.clipboard = QApplication::clipboard()->text();
+        Undo(target, byMenu);
+        outcome.undone = read(target);
+        outcome.carets.undo = target.textCursor().position();
+        Redo(target, byMenu);
+        outcome.redone = read(target);
+        outcome.carets.redo = target.textCursor().position();
+    };
+    Outcome exact;
+    run(
+        box, otherBox, [](ExactBox& each) { return each.Text(); }, exact);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(exact.edited, expected);
+    QCOMPARE(exact.carets.edit, caret);
+    QCOMPARE(exact.undone, EditedText);
+    QCOMPARE(exact.carets.undo, undoCaret);
+    QCOMPARE(exact.redone, expected);
+    QCOMPARE(exact.clipboard, clipboard.isNull() ? QStringLiteral("before") : clipboard);
+    if (edit == Edit::DragOut)
+        QCOMPARE(otherBox.Text(), QStringLiteral("R\rBB\u00A0B\tB\rCC"));
+
+    Outcome plain;
+    run(
+        ordinary, otherOrdinary, [](OrdinaryBox& each) { return each.toPlainText(); }, plain);
+    if (QTest::currentTestFailed())
+        return;
+    // The same characters, breaks aside, and the same carets as the ordinary box.
+    QCOMPARE(box.toPlainText(), plain.redone);
+    QCOMPARE(exact.carets.edit, plain.carets.edit);
+    QCOMPARE(exact.carets.undo, plain.carets.undo);
+    QCOMPARE(exact.carets.redo, plain.carets.redo);
+}
+
+// A run of typed characters goes in one undo step, as in an ordinary QPlainTextEdit; so do the
+// characters that an input method commits one after another. Undo by undo, the box goes back through
+// the same texts and carets as the ordinary box.
+void PlainTextBoxTest::aTypedRunIsOneUndoStep() {
+    QPlainTextEdit ordinary;
+    ordinary.resize(300, 200);
+    ordinary.show();
+    box_->SetText(QStringLiteral("AB\r\nCD"));
+    ordinary.setPlainText(QStringLiteral("AB\nCD"));
+    const auto typeAndUndo = [](QPlainTextEdit& box, QStringList& texts, QList<int>& carets) {
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, QStringLiteral("efgh"));
+        QTest::keyClick(&box, Qt::Key_Space);
+        for (const QString& committed : {QStringLiteral("汉"), QStringLiteral("字")}) {
+            QInputMethodEvent event;
+            event.setCommitString(committed);
+            QApplication::sendEvent(&box, &event);
+        }
+        QTest::keyClicks(&box, QStringLiteral("ij"));
+        while (box.document()->isUndoAvailable()) {
+            QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+            texts.append(box.toPlainText());
+            carets.append(box.textCursor().position());
+        }
+    };
+    QStringList texts;
+    QList<int> carets;
+    typeAndUndo(*box_, texts, carets);
+    QStringList ordinaryTexts;
+    QList<int> ordinaryCarets;
+    typeAndUndo(ordinary, ordinaryTexts, ordinaryCarets);
+    QCOMPARE(texts, ordinaryTexts);
+    QCOMPARE(carets, ordinaryCarets);
+    // The typed run "efgh " goes with one undo, and the text is as it was.
+    QCOMPARE(box_->Text(), QStringLiteral("AB\r\nCD"));
+    QVERIFY(texts.size() >= 2);
+    QCOMPARE(texts[texts.size() - 2], QStringLiteral("AB\nCDefgh "));
+}
+
+// Undo puts the caret back where the edit was and scrolls there, not to the top of a long text.
+void PlainTextBoxTest::undoInALongTextKeepsTheEditInView() {
+    QString text;
+    for (int line = 0; line < 200; ++line)
+        text += QStringLiteral("第%1行\u00A0\r\n").arg(line);
+    box_->SetText(text);
+    box_->moveCursor(QTextCursor::End);
+    const int end = box_->textCursor().position();
+    QTest::sendKeyEvent(QTest::Click, box_.get(), Qt::Key_unknown, QStringLiteral("汉"), Qt::NoModifier);
+    QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->Text(), text);
+    QCOMPARE(box_->textCursor().position(), end);
+    QVERIFY(box_->verticalScrollBar()->value() > 0);
+    QVERIFY(box_->viewport()->rect().contains(box_->cursorRect().center()));
+    QTest::keyClicks(box_.get(), QStringLiteral("Q"));
+    QCOMPARE(box_->Text(), text + QStringLiteral("Q"));
+}
+
+// The kind of a break is kept with the break and never shows: the lines look as in an ordinary box
+// whose breaks are all line feeds, empty lines after each kind included.
+void PlainTextBoxTest::everyKindOfBreakShowsAsALineBreak() {
+    ui::PlainTextBox box;
+    box.SetText(QStringLiteral("ab\r\r\n\u2029\rcd\r\n\r\n\u2029x"));
+    QPlainTextEdit ordinary;
+    ordinary.setPlainText(QStringLiteral("ab\n\n\n\ncd\n\n\nx"));
+    for (QPlainTextEdit* each : std::initializer_list<QPlainTextEdit*>{&box, &ordinary}) {
+        each->resize(300, 300);
+        each->show();
+    }
+    QCOMPARE(box.document()->blockCount(), ordinary.document()->blockCount());
+    QCOMPARE(box.grab().toImage(), ordinary.grab().toImage());
+}
+
+// An input method that composes a text and then commits one with breaks: the breaks stay as they
+// were committed, the composed text is gone, and a new composition shows where the commit ended.
+void PlainTextBoxTest::aCommitWithBreaksEndsTheComposition() {
+    box_->SetText(QStringLiteral("xy"));
+    box_->moveCursor(QTextCursor::End);
+    const auto preeditShown = [this] {
+        QStringList shown;
+        for (QTextBlock block = box_->document()->begin(); block.isValid(); block = block.next())
+            if (!block.layout()->preeditAreaText().isEmpty())
+                shown << block.layout()->preeditAreaText();
+        return shown;
+    };
+    QInputMethodEvent composing(QStringLiteral("hanzi"), {});
+    QApplication::sendEvent(box_.get(), &composing);
+    QCOMPARE(preeditShown(), QStringList{QStringLiteral("hanzi")});
+    QInputMethodEvent commit(QStringLiteral("ci"), {});
+    commit.setCommitString(QStringLiteral("汉\r\n字\r"));
+    QApplication::sendEvent(box_.get(), &commit);
+    QCOMPARE(box_->Text(), QStringLiteral("xy汉\r\n字\r"));
+    QCOMPARE(preeditShown(), QStringList{QStringLiteral("ci")});
+    QCOMPARE(box_->textCursor().block().layout()->preeditAreaText(), QStringLiteral("ci"));
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("词"));
+    QApplication::sendEvent(box_.get(), &done);
+    QCOMPARE(box_->Text(), QStringLiteral("xy汉\r\n字\r词"));
+    QCOMPARE(preeditShown(), QStringList{});
 }
 
 QTEST_MAIN(PlainTextBoxTest)
