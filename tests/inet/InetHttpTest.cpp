@@ -388,5 +388,27 @@ TEST(InetHttpPeers, AnEmptyAddressIsAFailureWithoutARequest) {
     EXPECT_FALSE(net.OpenURL(QString()).ok);
 }
 
+// Only plain HTTP is read: the version pages' addresses are always http://, and no other scheme may
+// send the read anywhere else, a local file included.
+TEST(InetHttpPeers, AnAddressThatIsNotHttpIsRefused) {
+    ListeningSocket socket;
+    ASSERT_GE(socket.Fd(), 0);
+    const QString host = socket.Address();
+    const QString addresses[] = {u"ftp://"_qs + host + u"/wexdal/Kvo/VerMain.htm"_qs,
+                                 u"https://"_qs + host + u"/wexdal/Kvo/VerMain.htm"_qs,
+                                 u"file:///etc/hostname"_qs, u"http:///wexdal/Kvo/VerMain.htm"_qs,
+                                 u"VerMain.htm"_qs};
+    for (const QString& address : addresses) {
+        Inet net;
+        const FetchResult fetched = net.OpenURL(address);
+        EXPECT_FALSE(fetched.ok) << address.toStdString();
+        EXPECT_TRUE(fetched.body.isEmpty()) << address.toStdString();
+        EXPECT_TRUE(fetched.error.contains(u"not an HTTP address"_qs)) << fetched.error.toStdString();
+    }
+    // None of them reached the host.
+    pollfd waiting{socket.Fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0);
+}
+
 } // namespace
 } // namespace kvo::inet
