@@ -4,7 +4,7 @@
 #                               running the four programs and the demo update host need, "test" adds
 #                               what only the tests, benchmarks, fuzzers and the Windows build need
 #   kvo_build <build dir> [cmake options...]
-#   kvo_become_test_root <script> [arguments...]
+#   kvo_become_test_root [--keep <folder>]... <script> [arguments...]
 #                               as root returns at once; as any other user runs the script again in a
 #                               namespace of its own where it is root (see the function)
 
@@ -59,9 +59,43 @@ kvo_build() {
 # tests in a user, network and mount namespace of their own: root there, over a private network that
 # has only its own loopback interface, so the fixed ports are free and nothing outside is touched, and
 # with a private /tmp, where the X servers' and Wine's sockets and locks cannot meet those of the
-# machine's real root.
+# machine's real root. The private /tmp would hide a checkout that lies under /tmp, with the script
+# about to run in it; so the checkout, and every folder given with --keep (a build folder elsewhere),
+# is opened before and bound back into the private /tmp at its own path.
+#   kvo_become_test_root [--keep <folder>]... <script> [arguments...]
 kvo_become_test_root() {
+    local keep=("$KVO_ROOT")
+    while [ "${1-}" = --keep ]; do
+        keep+=("$2")
+        shift 2
+    done
     [ "$(id -u)" -eq 0 ] && return 0
-    exec unshare --user --map-root-user --net --mount -- /bin/bash -c \
-        'set -e; ip link set lo up; mount -t tmpfs -o mode=1777 kvo-tmp /tmp; exec "$@"' kvo-tests "$@"
+    # The folders that lie under /tmp, as the kernel sees them (a link into /tmp counts).
+    local tmp under=() folder
+    tmp=$(realpath /tmp)
+    for folder in "${keep[@]}"; do
+        folder=$(realpath "$folder")
+        if [ "$folder" = "$tmp" ]; then
+            echo "kvo_become_test_root: $folder is the temporary folder itself, which the tests need private" >&2
+            return 1
+        fi
+        case $folder/ in "$tmp"/*) under+=("$folder") ;; esac
+    done
+    exec unshare --user --map-root-user --net --mount -- /bin/bash -c '
+        set -e
+        tmp=$1 count=$2
+        shift 2
+        kept=("${@:1:count}")
+        shift "$count"
+        ip link set lo up
+        for i in "${!kept[@]}"; do exec {fd}<"${kept[$i]}"; fds[i]=$fd; done
+        mount -t tmpfs -o mode=1777 kvo-tmp "$tmp"
+        # Through the descriptor, not the name, which now means the private /tmp.
+        for i in "${!kept[@]}"; do
+            mkdir -p "${kept[$i]}"
+            fd=${fds[$i]}
+            mount --no-canonicalize --bind "/proc/self/fd/$fd" "${kept[$i]}"
+            exec {fd}<&-
+        done
+        exec "$@"' kvo-tests "$tmp" "${#under[@]}" "${under[@]}" "$@"
 }

@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ -f "$build/CTestTestfile.cmake" ] || { echo "$build holds no tested build (run ./test.sh first)" >&2; exit 2; }
-kvo_become_test_root "$0" --runs "$runs" $($load && echo --load) --build "$build" -- "${ctest_args[@]}"
+kvo_become_test_root --keep "$build" "$0" --runs "$runs" $($load && echo --load) --build "$build" -- "${ctest_args[@]}"
 
 busy=()
 stop_load() {

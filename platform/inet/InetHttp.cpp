@@ -1,10 +1,12 @@
 #include "platform/inet/Inet.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -14,11 +16,16 @@ namespace {
 // A version page is a few bytes; anything near this size is not one of our pages, and holding it in
 // memory would only hurt.
 constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
-// Room for the status line and the headers on top of the body.
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+// The status line and the headers, up to and with the blank line that ends them. Our host sends a few
+// hundred bytes; a head that does not end within this bound is not an answer we read.
+constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 
 FetchResult Failure(const QString& why) {
     return FetchResult{false, {}, why};
+}
+
+FetchResult TooLarge() {
+    return Failure(QStringLiteral("the page is larger than %1 bytes").arg(kMaxBodyBytes));
 }
 
 int RemainingMs(const QDeadlineTimer& deadline) {
@@ -31,56 +38,122 @@ FetchResult SocketFailure(const QTcpSocket& socket, int timeoutSeconds) {
     return Failure(socket.errorString());
 }
 
-struct Answer {
+bool IsDigits(QByteArrayView text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where the body begins: just past the head's first blank line, a line that is empty or holds only its
+// CR. Lines end with LF, so the head ends at the first LF that LF or CR LF follows; a later blank line
+// belongs to the body, however it is written.
+std::optional<qsizetype> BodyStart(QByteArrayView received) {
+    for (qsizetype i = received.indexOf('\n'); i >= 0; i = received.indexOf('\n', i + 1)) {
+        const QByteArrayView rest = received.sliced(i + 1);
+        if (rest.startsWith('\n'))
+            return i + 2;
+        if (rest.startsWith("\r\n"))
+            return i + 3;
+    }
+    return std::nullopt;
+}
+
+// What this reader takes from an answer's head; `error` says why the head is not one it reads.
+struct Head {
+    QString error;
     int status = 0;
     std::optional<qsizetype> contentLength;
-    bool chunked = false;
-    QByteArray body;
+    bool encoded = false;
 };
 
-// Splits an HTTP answer into its status, the headers this reader acts on and the body.
-std::optional<Answer> ParseAnswer(const QByteArray& response) {
-    qsizetype headEnd = response.indexOf("\r\n\r\n");
-    qsizetype bodyStart = headEnd + 4;
-    if (headEnd < 0) {
-        headEnd = response.indexOf("\n\n");
-        bodyStart = headEnd + 2;
+Head Refused(const QString& why) {
+    Head head;
+    head.error = why;
+    return head;
+}
+
+// The status line "HTTP/x.y NNN reason" (the reason may be missing): exactly three digits, no sign.
+bool ParseStatusLine(QByteArrayView line, int* status) {
+    if (!line.startsWith("HTTP/") || line.size() < 12 || line.at(8) != ' ')
+        return false;
+    const QByteArrayView version = line.sliced(5, 3);
+    if (!IsDigits(version.first(1)) || version.at(1) != '.' || !IsDigits(version.last(1)))
+        return false;
+    const QByteArrayView code = line.sliced(9, 3);
+    if (!IsDigits(code) || (line.size() > 12 && line.at(12) != ' '))
+        return false;
+    *status = code.toInt();
+    return true;
+}
+
+Head ParseHead(QByteArrayView headBytes) {
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0; start < headBytes.size();) {
+        qsizetype end = headBytes.indexOf('\n', start);
+        if (end < 0)
+            end = headBytes.size();
+        QByteArrayView line = headBytes.sliced(start, end - start);
+        lines.append(line.endsWith('\r') ? line.chopped(1) : line);
+        start = end + 1;
     }
-    if (headEnd < 0)
-        return std::nullopt;
-    const QList<QByteArray> lines = response.left(headEnd).split('\n');
-    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
-    if (statusLine.size() < 2 || !statusLine.first().startsWith("HTTP/"))
-        return std::nullopt;
-    Answer answer;
-    bool numeric = false;
-    answer.status = statusLine.at(1).toInt(&numeric);
-    if (!numeric)
-        return std::nullopt;
+    Head head;
+    if (lines.isEmpty() || !ParseStatusLine(lines.first(), &head.status))
+        return Refused(QStringLiteral("the host's answer is not HTTP"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines.at(i).indexOf(':');
         if (colon < 0)
             continue;
-        const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
-        const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+        const QByteArray name = lines.at(i).first(colon).trimmed().toByteArray().toLower();
+        const QByteArrayView value = lines.at(i).sliced(colon + 1).trimmed();
         if (name == "content-length") {
-            const qlonglong length = value.toLongLong(&numeric);
-            if (!numeric || length < 0)
-                return std::nullopt;
-            answer.contentLength = length;
-        } else if (name == "transfer-encoding" && value.toLower() != "identity") {
-            answer.chunked = true;
+            if (!IsDigits(value))
+                return Refused(QStringLiteral("the host stated a page length that is not a number"));
+            // A stated length of more than the cap needs no exact value: the page is refused anyway.
+            bool fits = false;
+            const qlonglong length = value.toLongLong(&fits);
+            const qsizetype stated = fits && length <= kMaxBodyBytes ? length : kMaxBodyBytes + 1;
+            // The same length stated twice is still one length; two different ones leave the page's
+            // end unknown.
+            if (head.contentLength && *head.contentLength != stated)
+                return Refused(QStringLiteral("the host stated two different page lengths"));
+            head.contentLength = stated;
+        } else if (name == "transfer-encoding" && value.compare("identity", Qt::CaseInsensitive) != 0) {
+            head.encoded = true;
         }
     }
-    answer.body = response.mid(bodyStart);
-    return answer;
+    return head;
 }
+
+// The answer's bytes as they arrive on a connected socket, within the request's deadline.
+class AnswerStream {
+public:
+    AnswerStream(QTcpSocket& socket, const QDeadlineTimer& deadline) : socket_(socket), deadline_(deadline) {}
+
+    enum class Wait { Arrived, Ended, Failed };
+
+    // Appends at most `limit` more bytes to `bytes`, waiting for them when none are there yet. Ended:
+    // the host closed the connection and nothing is left of it.
+    Wait ReadMore(QByteArray& bytes, qsizetype limit) {
+        if (socket_.bytesAvailable() == 0) {
+            if (socket_.state() != QAbstractSocket::ConnectedState)
+                return Wait::Ended;
+            if (!socket_.waitForReadyRead(RemainingMs(deadline_)) && socket_.bytesAvailable() == 0)
+                return socket_.error() == QAbstractSocket::RemoteHostClosedError ? Wait::Ended : Wait::Failed;
+        }
+        bytes += socket_.read(limit);
+        return Wait::Arrived;
+    }
+
+private:
+    QTcpSocket& socket_;
+    const QDeadlineTimer& deadline_;
+};
 
 } // namespace
 
-// HTTP/1.0 over a blocking socket: the answer's end is the end of the connection (or its stated
-// length), so one request needs no more than this. The blocking calls run no event loop, so the
-// window neither repaints nor takes input meanwhile, as the control's synchronous read does.
+// HTTP/1.0 over a blocking socket: the answer ends at its stated length, or, when it states none, with
+// the connection; one request needs no more than this. A host that keeps the connection open after the
+// page holds nothing back. The blocking calls run no event loop, so the window neither repaints nor
+// takes input meanwhile, as the control's synchronous read does.
 FetchResult Inet::OpenURL(const QString& url) {
     if (url.isEmpty())
         return Failure(QStringLiteral("no address to read"));
@@ -106,40 +179,55 @@ FetchResult Inet::OpenURL(const QString& url) {
             return SocketFailure(socket, requestTimeoutSeconds_);
     }
 
-    QByteArray response;
-    for (;;) {
-        response += socket.readAll();
-        if (response.size() > kMaxHeadBytes + kMaxBodyBytes)
-            return Failure(QStringLiteral("the page is larger than %1 bytes").arg(kMaxBodyBytes));
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            break;
-        if (!socket.waitForReadyRead(RemainingMs(deadline)) && socket.bytesAvailable() == 0) {
-            if (socket.error() == QAbstractSocket::RemoteHostClosedError)
-                break; // the end of the answer
+    AnswerStream stream(socket, deadline);
+    // The head, read no further than its bound allows; what follows its blank line is the body's start.
+    QByteArray received;
+    std::optional<qsizetype> bodyStart;
+    while (!(bodyStart = BodyStart(received))) {
+        if (received.size() >= kMaxHeadBytes)
+            return Failure(QStringLiteral("the host's answer has no end of its head within %1 bytes")
+                               .arg(kMaxHeadBytes));
+        switch (stream.ReadMore(received, kMaxHeadBytes - received.size())) {
+        case AnswerStream::Wait::Arrived:
+            continue;
+        case AnswerStream::Wait::Ended:
+            return Failure(QStringLiteral("the host's answer is not HTTP"));
+        case AnswerStream::Wait::Failed:
             return SocketFailure(socket, requestTimeoutSeconds_);
         }
     }
-
-    std::optional<Answer> answer = ParseAnswer(response);
-    if (!answer)
-        return Failure(QStringLiteral("the host's answer is not HTTP"));
-    if (answer->status < 200 || answer->status > 299)
-        return Failure(QStringLiteral("the host answered with HTTP status %1").arg(answer->status));
-    if (answer->chunked)
+    const Head head = ParseHead(QByteArrayView(received).first(*bodyStart));
+    if (!head.error.isEmpty())
+        return Failure(head.error);
+    if (head.status < 200 || head.status > 299)
+        return Failure(QStringLiteral("the host answered with HTTP status %1").arg(head.status));
+    if (head.encoded)
         return Failure(QStringLiteral("the host sent an encoded body to an HTTP/1.0 request"));
-    if (answer->contentLength) {
-        if (*answer->contentLength > kMaxBodyBytes)
-            return Failure(QStringLiteral("the page is larger than %1 bytes").arg(kMaxBodyBytes));
-        if (answer->body.size() < *answer->contentLength)
-            return Failure(QStringLiteral("the connection closed before the whole page arrived"));
-        answer->body.truncate(*answer->contentLength);
+    if (head.contentLength && *head.contentLength > kMaxBodyBytes)
+        return TooLarge();
+
+    QByteArray body = received.sliced(*bodyStart);
+    // With a stated length the page ends there, whether or not the host closes the connection; without
+    // one it ends with the connection. One byte past the cap is enough to know the page is too large.
+    const qsizetype wanted = head.contentLength.value_or(kMaxBodyBytes + 1);
+    while (body.size() < wanted) {
+        const AnswerStream::Wait wait = stream.ReadMore(body, wanted - body.size());
+        if (wait == AnswerStream::Wait::Failed)
+            return SocketFailure(socket, requestTimeoutSeconds_);
+        if (wait == AnswerStream::Wait::Ended) {
+            if (head.contentLength)
+                return Failure(QStringLiteral("the connection closed before the whole page arrived"));
+            break;
+        }
     }
-    if (answer->body.size() > kMaxBodyBytes)
-        return Failure(QStringLiteral("the page is larger than %1 bytes").arg(kMaxBodyBytes));
+    if (body.size() > wanted)
+        body.truncate(wanted);
+    if (body.size() > kMaxBodyBytes)
+        return TooLarge();
 
     // The pages are ASCII text; UTF-8 reads ASCII unchanged and turns any stray byte into U+FFFD,
     // which no reading rule mistakes for a marker or a digit.
-    return FetchResult{true, QString::fromUtf8(answer->body), {}};
+    return FetchResult{true, QString::fromUtf8(body), {}};
 }
 
 } // namespace kvo::inet

@@ -413,10 +413,11 @@ class Session:
 
     # ---- update host -------------------------------------------------------------------------
 
-    def start_update_host(self, pages, published=None):
+    def start_update_host(self, pages, published=None, hold_connections=False):
         """Starts the loopback update host on a random 127.x.y.z (HTTP 80, FTP 21) and writes
         deployment.ini. `pages` maps component file names to version page bodies; `published` maps
-        component file names to the signed files served over FTP."""
+        component file names to the signed files served over FTP. With `hold_connections` the host
+        keeps every HTTP connection open after its answer until the client closes it."""
         www = os.path.join(self.root, "www", "wexdal", "Kvo")
         os.makedirs(www)
         shutil.copy(os.path.join(self.source_dir, "deploy", "demo", "www", "wexdal", "Kvo", "AD.htm"), www)
@@ -436,7 +437,7 @@ class Session:
             process = subprocess.Popen(
                 ["/usr/bin/python3", host, "--address", address, "--http-port", "80",
                  "--web-root", os.path.join(self.root, "www"), "--ftp-root", ftp, "--ftp-user", "kvo",
-                 "--ftp-password-file", password_file],
+                 "--ftp-password-file", password_file] + (["--hold-connections"] if hold_connections else []),
                 stdout=subprocess.PIPE, stderr=open(log, "wb"), env=self.env)
             if _wait_for_line(process, b"READY", PROCESS_WAIT):
                 self._host = process

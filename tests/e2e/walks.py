@@ -3,7 +3,7 @@
 
     walks.py <walk> [--shots FOLDER] [--run-dir FOLDER] [--force-ad LIBRARY] [--keep]
 
-Walks: first-start, look-alike, simplified-traditional, skin, update and update-tampered-main, -data,
+Walks: first-start, pages-held-open, look-alike, simplified-traditional, skin, update and update-tampered-main, -data,
 -updater. Each runs in a session of its own (kvo_e2e.Session) and fails with the step that broke; the
 pictures and program logs of a failing run stay in its run folder.
 The update host needs ports 80 and 21, so the walks run as root; otherwise they are skipped (77).
@@ -44,13 +44,13 @@ CLIENT_HEIGHT_PX = 8025 // 15
 # ---- pieces of the walks ------------------------------------------------------------------------
 
 
-def prepare(s, pages=CURRENT_PAGES, published=None):
+def prepare(s, pages=CURRENT_PAGES, published=None, hold_connections=False):
     with s.step("install the programs and register Data.dll"):
         s.install_programs()
     with s.step("start the X server"):
         s.start_x()
-    with s.step("start the update host"):
-        s.start_update_host(pages, published)
+    with s.step("start the update host" + (", which keeps its connections open" if hold_connections else "")):
+        s.start_update_host(pages, published, hold_connections)
 
 
 def start_main(s, shot="main-window"):
@@ -171,6 +171,20 @@ def walk_first_start(s):
     with s.step("first start: the window shows the built-in background"):
         shown, scores = background_of(s, window, skin_candidates(s))
         s.check(shown == "built-in", f"the background looks like {shown} (differences {scores})")
+    with s.step("close the main window: Main ends"):
+        close_main(s, window, pid)
+        s.wait_programs_ended()
+
+
+def walk_pages_held_open(s):
+    """A host that keeps each connection open after its answer: Main takes each version page at its
+    stated length, so its window comes up as against any other host, with no message (a read that
+    waited for the host to close would hold the window back by the request time-out, twice)."""
+    prepare(s, hold_connections=True)
+    with s.step("start Main: the main window appears"):
+        window, pid = start_main(s)
+    with s.step("no message box beside the main window: both pages were read and announce nothing newer"):
+        s.check(others_of(s, pid, window) == [], f"other windows are open: {others_of(s, pid, window)}")
     with s.step("close the main window: Main ends"):
         close_main(s, window, pid)
         s.wait_programs_ended()
@@ -409,6 +423,7 @@ def walk_update_tampered(s, component):
 
 WALKS = {
     "first-start": walk_first_start,
+    "pages-held-open": walk_pages_held_open,
     "look-alike": walk_look_alike,
     "simplified-traditional": walk_simplified_traditional,
     "skin": walk_skin,

@@ -111,8 +111,8 @@ private slots:
     void networkFaultStopsWithMessage();
     void boundedDownloadStopsWithMessage_data();
     void boundedDownloadStopsWithMessage();
-    void publisherKeyIsCheckedBeforeAnyDownload_data();
-    void publisherKeyIsCheckedBeforeAnyDownload();
+    void withoutAValidPublisherKeyNoTransferStarts_data();
+    void withoutAValidPublisherKeyNoTransferStarts();
     void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
     void partialInstallNamesTheComponentsAlreadyNew();
 
@@ -761,13 +761,13 @@ void WizardTest::boundedDownloadStopsWithMessage() {
     QVERIFY(!QFileInfo::exists(site.InstallPath(QStringLiteral("UpdateFiles"))));
 }
 
-void WizardTest::publisherKeyIsCheckedBeforeAnyDownload_data() {
+void WizardTest::withoutAValidPublisherKeyNoTransferStarts_data() {
     QTest::addColumn<QString>("key");
     QTest::newRow("no key") << QString();
     QTest::newRow("not a minisign key") << QStringLiteral("RWQnot-a-key");
 }
 
-void WizardTest::publisherKeyIsCheckedBeforeAnyDownload() {
+void WizardTest::withoutAValidPublisherKeyNoTransferStarts() {
     QFETCH(QString, key);
 
     UpdateSite site;
@@ -782,6 +782,10 @@ void WizardTest::publisherKeyIsCheckedBeforeAnyDownload() {
     RunCheck(seams);
     QVERIFY(PageVisible(QStringLiteral("frmStep3")));
     QVERIFY(seams.messages.isEmpty()); // the check page reads no key
+    // Every transfer goes through the page's FTP control, which is busy from its start until it has
+    // reported its last state.
+    auto* ftp = Child<kvo::inet::Inet>(Step3(), "FTP");
+    QSignalSpy transferStates(ftp, &kvo::inet::Inet::StateChanged);
     QTest::mouseClick(Child<QPushButton>(Step3(), "btnSetup"), Qt::LeftButton);
 
     QCOMPARE(seams.messages.size(), 1);
@@ -792,7 +796,9 @@ void WizardTest::publisherKeyIsCheckedBeforeAnyDownload() {
         QStringLiteral("部署设置中没有有效的发布者公钥(publisher_key),无法验证更新文件,因此没有下载任何更新."
                        "您的程序没有任何改动."));
     QCOMPARE(seams.endCount, 1);
-    QTest::qWait(200); // a transfer started anyway would show up at the server by now
+    // A transfer started anyway would have run to its end by the time the control is idle again.
+    QTRY_VERIFY_WITH_TIMEOUT(!ftp->StillExecuting(), FlowWaitMs);
+    QCOMPARE(transferStates.size(), 0);
     QCOMPARE(site.Ftp().RetrievedPaths(), QStringList());
     QVERIFY(!Child<QLabel>(Step3(), "Label3")->isVisible());
     QCOMPARE(site.Snapshot(), before);

@@ -3,8 +3,11 @@
 Serves a folder over HTTP (the version pages under /wexdal/Kvo/ and AD.htm) on the address and port
 given to it, until it is stopped (SIGTERM or SIGINT).
 
-Usage: update_host.py --address 127.x.y.z --http-port 80 --web-root FOLDER
+Usage: update_host.py --address 127.x.y.z --http-port 80 --web-root FOLDER [--hold-connections]
                       [--ftp-root FOLDER --ftp-user NAME --ftp-password-file FILE [--ftp-port 21]]
+
+With --hold-connections it answers as HTTP/1.1 with each answer's length and keeps every connection
+open until the client closes it, whatever the request asked for: a host that keeps its connections.
 
 With --ftp-root it also serves that folder read-only over FTP (the signed components under
 /Quorlen/Update/KVO/) to the one user given; the password is read from a file so that it stays off
@@ -27,8 +30,18 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def start_http(address, port, web_root):
-    handler = functools.partial(QuietHandler, directory=web_root)
+class HoldingHandler(QuietHandler):
+    protocol_version = "HTTP/1.1"
+
+    def parse_request(self):
+        parsed = super().parse_request()
+        # Neither HTTP/1.0 nor "Connection: close" ends the connection; only the client's close does.
+        self.close_connection = False
+        return parsed
+
+
+def start_http(address, port, web_root, hold_connections=False):
+    handler = functools.partial(HoldingHandler if hold_connections else QuietHandler, directory=web_root)
     server = http.server.ThreadingHTTPServer((address, port), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
@@ -57,6 +70,8 @@ def parse_arguments(argv):
     parser.add_argument("--address", default="127.0.0.1", help="loopback address to listen on")
     parser.add_argument("--http-port", type=int, default=80, help="HTTP port (0: any free port)")
     parser.add_argument("--web-root", required=True, help="folder served over HTTP")
+    parser.add_argument("--hold-connections", action="store_true",
+                        help="keep every HTTP connection open until the client closes it")
     parser.add_argument("--ftp-root", help="folder served read-only over FTP")
     parser.add_argument("--ftp-port", type=int, default=21, help="FTP port (0: any free port)")
     parser.add_argument("--ftp-user", default="kvo", help="the FTP user")
@@ -72,7 +87,7 @@ def main(argv):
 
     servers = []
     try:
-        http_server = start_http(args.address, args.http_port, args.web_root)
+        http_server = start_http(args.address, args.http_port, args.web_root, args.hold_connections)
         servers.append(http_server)
         print(f"HTTP {args.address}:{http_server.server_address[1]}", flush=True)
         if args.ftp_root:
