@@ -1,50 +1,37 @@
 #include "platform/files/RegularFile.h"
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
-#else
-#include <QFileInfo>
-#endif
 
 namespace kvo::files {
+namespace {
 
-#ifdef Q_OS_UNIX
-
-std::unique_ptr<QFile> OpenRegularFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat named {};
-    if (native.isEmpty() || ::stat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode))
-        return nullptr;
-    // The path may have been replaced since: open without waiting, and look at what was opened.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
+std::unique_ptr<QFile> FileOn(int folderFd, const QString& name, FollowLinks follow) {
+    const QByteArray native = QFile::encodeName(name);
+    if (native.isEmpty()) {
+        errno = ENOENT;
         return nullptr;
     }
+    const int fd = OpenRegularFd(folderFd, native.constData(), follow);
+    if (fd < 0)
+        return nullptr;
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        errno = EIO;
         return nullptr;
     }
     return file;
 }
 
-#else
+} // namespace
 
 std::unique_ptr<QFile> OpenRegularFile(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return nullptr;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return nullptr;
-    return file;
+    return FileOn(AT_FDCWD, path, FollowLinks::Yes);
 }
 
-#endif
+std::unique_ptr<QFile> OpenRegularFileAt(int folderFd, const QString& name) {
+    return FileOn(folderFd, name, FollowLinks::No);
+}
 
 } // namespace kvo::files
