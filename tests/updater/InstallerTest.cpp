@@ -1,7 +1,6 @@
 // The install steps on real files: every step leaves a whole program under each installed name, and a
 // failing step is reported without losing a file.
 #include "Updater/Components.h"
-#include "Updater/LinkSafeFiles.h"
 #include "Updater/UpdateInstaller.h"
 #include "Updater/UpdateLimits.h"
 #include "tests/updater/UpdateSite.h"
@@ -18,10 +17,16 @@
 #include <gtest/gtest.h>
 
 using namespace kvo::updater;
+using kvo::files::EntryKind;
 using kvo::test::TempInstall;
 using kvo::test::TestPublisher;
 
 namespace {
+
+// What stands under the path, the last name itself looked at.
+EntryKind KindOf(const QString& path) {
+    return kvo::files::KindAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
 
 QByteArray Read(const QString& path) {
     QFile file(path);

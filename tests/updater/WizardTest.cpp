@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
 using namespace kvo::updater;
 using kvo::test::FtpServer;
 using kvo::test::SeamRecorder;
@@ -80,6 +84,29 @@ QString Page(const QString& digit) {
     return QStringLiteral("OK 1.0.0 build ") + digit;
 }
 
+// While it lives, no file of this process may grow beyond `bytes`: a write past it fails (EFBIG) as on
+// a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
 } // namespace
 
 class WizardTest : public QObject {
@@ -114,6 +141,7 @@ private slots:
     void publisherKeyIsCheckedBeforeAnyDownload_data();
     void publisherKeyIsCheckedBeforeAnyDownload();
     void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
+    void partialInstallNamesTheComponentsAlreadyNew_data();
     void partialInstallNamesTheComponentsAlreadyNew();
 
 private:
@@ -839,28 +867,58 @@ void WizardTest::linkedUpdateFilesAndStagedNamesAreNeverFollowed() {
     QVERIFY(!QFileInfo(site.InstallPath(QStringLiteral("UpdateFiles"))).isSymLink());
 }
 
+void WizardTest::partialInstallNamesTheComponentsAlreadyNew_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    // Data.dll cannot be replaced: a folder stands under its name, and is named.
+    QTest::newRow("folder under Data.dll")
+        << QStringLiteral("folder")
+        << QStringLiteral(
+               "安装更新时无法写入或替换Data.dll,%1处有一个文件夹挡住了它,更新没有完成.Main.exe已经"
+               "更新为新版本,其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
+               "请移走这个文件夹后重新运行更新程序.");
+    // The new Data.dll cannot be written for a reason the wizard cannot tell the user more about.
+    QTest::newRow("write refused")
+        << QStringLiteral("write")
+        << QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
+                          "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
+                          "请关闭正在运行的程序后重新运行更新程序.");
+}
+
 void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
                              site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    // Twice the size of the main program's, so that a bound between the two stops only this one.
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
-    // Data.dll cannot be replaced: a folder stands under its name.
-    QFile::remove(site.InstallPath(Data));
-    QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
+                             site.Publisher().Sign(UpdateSite::NewPayload(Data).repeated(2), Data));
+    const QString dataPath = site.InstallPath(Data);
+    if (fault == QLatin1String("folder")) {
+        QFile::remove(dataPath);
+        QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
+        text = text.arg(QDir::toNativeSeparators(dataPath));
+    }
     modCacher::UpdateMask = 3;
     SeamRecorder seams;
-    frmStep4& page = Step4();
+    {
+        // No file of this process may grow beyond the bound: a write past it fails (EFBIG) instead of
+        // ending the process.
+        std::optional<FileSizeLimit> limit;
+        if (fault == QLatin1String("write"))
+            limit.emplace(UpdateSite::NewPayload(Data).size() * 3 / 2);
+        QVERIFY(!Step4().Installed());
+    }
 
-    QVERIFY(!page.Installed());
     QCOMPARE(seams.messages.size(), 1);
     QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
-    QCOMPARE(seams.messages[0].text,
-             QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
-                            "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
-                            "请关闭正在运行的程序后重新运行更新程序."));
+    QCOMPARE(seams.messages[0].text, text);
     QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QCOMPARE(site.Read(Data),
+             fault == QLatin1String("folder") ? QByteArray("<missing>") : UpdateSite::OldPayload(Data));
     QCOMPARE(seams.endCount, 1);
 }
 
