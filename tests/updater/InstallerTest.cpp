@@ -3,6 +3,7 @@
 #include "Updater/Components.h"
 #include "Updater/UpdateInstaller.h"
 #include "Updater/UpdateLimits.h"
+#include "platform/files/RegularFd.h"
 #include "tests/updater/UpdateSite.h"
 
 #include <QDir>
