@@ -1,45 +1,129 @@
 #include "Updater/UpdateInstaller.h"
 
-#include "Updater/LinkSafeFiles.h"
 #include "Updater/UpdateLimits.h"
-#include "platform/files/RegularFile.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvo::updater {
 namespace {
 
-constexpr QFileDevice::Permissions ProgramPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+// What a program file gets when there is no earlier one to take the mode from.
+constexpr mode_t ProgramMode = 0755;
+// Read in pieces; the buffer grows with what arrives.
+constexpr qint64 ReadPiece = 1024 * 1024;
 
-std::filesystem::path NativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Reads the open file to its end, but never more than `limit` + 1 bytes, so a file beyond the limit is
+// told apart without reading it whole. Its size as the file says it is the first guess for the buffer;
+// a file that grows meanwhile grows the buffer. Nothing on a read error.
+std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    QByteArray bytes;
+    // One byte more than the file, so the read that finds its end fits too.
+    bytes.reserve(qsizetype(qMin<qint64>(info.st_size, limit) + 1));
+    while (bytes.size() <= limit) {
+        const qsizetype had = bytes.size();
+        // The room reserved is filled first; beyond it the buffer grows as QByteArray grows.
+        const qint64 room = bytes.capacity() > had ? bytes.capacity() - had : ReadPiece;
+        const qint64 piece = qMin(qMin(ReadPiece, room), limit + 1 - had);
+        bytes.resize(had + piece);
+        const ssize_t got = ::read(fd, bytes.data() + had, size_t(piece));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(had);
+            continue;
+        }
+        if (got < 0)
+            return std::nullopt;
+        bytes.resize(had + got);
+        if (got == 0)
+            break;
+    }
+    return bytes;
 }
 
 } // namespace
 
-UpdateInstaller::UpdateInstaller(const QString& installFolder, const QString& publisherKey)
-    : installFolder_(installFolder), publisherKey_(publisherKey) {}
+UpdateInstaller::UpdateInstaller(const QString& installFolder, const QString& publisherKey,
+                                 UpdateFilesHandle updateFiles)
+    : installFolderPath_(installFolder), installFolder_(FolderHandle::Open(installFolder)),
+      publisherKey_(publisherKey), updateFiles_(std::move(updateFiles)) {
+    if (!installFolder_.IsOpen())
+        qWarning("Update: cannot open the install folder %s: %s", qUtf8Printable(installFolder),
+                 std::strerror(errno));
+}
 
 QString UpdateInstaller::InstallPath(const QString& fileName) const {
-    return QDir(installFolder_).filePath(fileName);
+    return QDir(installFolderPath_).filePath(fileName);
 }
 
 QString UpdateInstaller::DownloadPath(const Component& component) const {
     return QDir(InstallPath(UpdateFilesFolder)).filePath(component.stagedFile);
 }
 
+bool UpdateInstaller::Fail(const FolderHandle& folder, const QString& name) {
+    const int error = errno;
+    qWarning("Update: %s: %s", qUtf8Printable(folder.PathOf(name)), std::strerror(error));
+    fault_ = {FileFault::Other, folder.PathOf(name), files::EntryKind::None};
+    if (error == ENOSPC || error == EDQUOT) {
+        fault_.cause = FileFault::DiskFull;
+        return false;
+    }
+    const files::EntryKind kind = folder.IsOpen() ? folder.KindOf(name) : files::EntryKind::Unknown;
+    if (kind == files::EntryKind::Folder || kind == files::EntryKind::Other) {
+        fault_.cause = FileFault::InTheWay;
+        fault_.kind = kind;
+    }
+    return false;
+}
+
+const FolderHandle* UpdateInstaller::HeldUpdateFiles() {
+    if (!updateFiles_ && installFolder_.IsOpen()) {
+        FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, false);
+        if (folder.IsOpen())
+            updateFiles_ = std::make_shared<const FolderHandle>(std::move(folder));
+    }
+    return updateFiles_.get();
+}
+
 bool UpdateInstaller::PrepareDownload(const Component& component) {
-    const QString download = DownloadPath(component);
-    return MakeRealFolder(InstallPath(UpdateFilesFolder)) && RemoveUnlessFolder(download) &&
-           KindOf(download) != EntryKind::Folder;
+    fault_ = {};
+    if (!installFolder_.IsOpen())
+        return Fail(installFolder_, QString());
+    if (!updateFiles_) {
+        FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, true);
+        if (!folder.IsOpen())
+            return Fail(installFolder_, UpdateFilesFolder);
+        updateFiles_ = std::make_shared<const FolderHandle>(std::move(folder));
+    }
+    // An earlier file under the download's name is replaced by the download as it is named; anything
+    // else goes now (a link as a link), and a folder there would refuse the download.
+    if (updateFiles_->KindOf(component.stagedFile) != files::EntryKind::File &&
+        !updateFiles_->Clear(component.stagedFile))
+        return Fail(*updateFiles_, component.stagedFile);
+    return true;
 }
 
 bool UpdateInstaller::VerifyDownloads(int mask) {
@@ -50,34 +134,35 @@ bool UpdateInstaller::VerifyDownloads(int mask) {
                                                              : ReleaseCheck::MalformedPublisherKey;
         return false;
     }
+    const FolderHandle* folder = HeldUpdateFiles();
     QHash<int, QByteArray> payloads;
     for (const Component& component : ComponentsIn(mask)) {
-        // Only a regular file is read: a link or a FIFO under the download's name is no download.
-        // The opener also refuses a pipe swapped in after the look, without waiting on it.
-        const QString path = DownloadPath(component);
-        const std::unique_ptr<QFile> file =
-            KindOf(path) == EntryKind::File ? files::OpenRegularFile(path) : nullptr;
-        if (!file) {
+        // Only a regular file in the folder held for the run is read: a link, a FIFO or a folder under
+        // the download's name is no download.
+        const int fd = folder ? folder->OpenRegularFile(component.stagedFile) : -1;
+        if (fd < 0) {
             rejection_.component = component;
             return false;
         }
-        // One byte more than the bound is read, so a file that grew since its size was taken is
-        // caught too.
-        QByteArray bytes =
-            file->size() > MaxReleaseFileSize ? QByteArray() : file->read(MaxReleaseFileSize + 1);
-        if (file->size() > MaxReleaseFileSize || bytes.size() > MaxReleaseFileSize) {
+        std::optional<QByteArray> bytes = ReadUpTo(fd, MaxReleaseFileSize);
+        ::close(fd);
+        if (!bytes) {
+            rejection_.component = component;
+            return false;
+        }
+        if (bytes->size() > MaxReleaseFileSize) {
             rejection_ = {component, ReleaseCheck::TooLarge};
             return false;
         }
-        const ReleaseCheck check = CheckRelease(bytes, component.installedFile, publisherKey_);
+        const ReleaseCheck check = CheckRelease(*bytes, component.installedFile, publisherKey_);
         if (check != ReleaseCheck::Authentic) {
             rejection_ = {component, check};
             return false;
         }
         // The verified bytes themselves are installed later, not the file read again, so nothing can
         // change between the check and the install. Cut in place: no second copy of the program.
-        bytes.truncate(bytes.size() - TrailerSize);
-        payloads.insert(component.kind, std::move(bytes));
+        bytes->truncate(bytes->size() - TrailerSize);
+        payloads.insert(component.kind, std::move(*bytes));
     }
     verifiedPayloads_ = payloads;
     return true;
@@ -91,90 +176,156 @@ QList<InstallOperation> UpdateInstaller::OperationsFor(const Component& componen
     return operations;
 }
 
-bool UpdateInstaller::Run(const InstallOperation& operation) {
-    const Component& component = operation.component;
-    const QString staged = InstallPath(component.stagedFile);
-    const QString installed = InstallPath(component.installedFile);
-    switch (operation.kind) {
-    case InstallOperation::WriteStagedCopy: {
-        if (!verifiedPayloads_.contains(component.kind)) {
-            qWarning("Install: %s was not verified", qUtf8Printable(component.installedFile));
-            return false;
-        }
-        const QByteArray& payload = verifiedPayloads_[component.kind];
-        // The staged name is the temporary file itself: whatever stands there (a link included, which
-        // goes as a link) is removed, and the file is created new, so nothing is written through a
-        // link. A half-written copy never stands under the installed name and is removed at the
-        // wizard's next start.
-        QFile file(staged);
-        const bool written = RemoveUnlessFolder(staged) &&
-                             file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-                             file.write(payload) == payload.size() && file.flush();
-        if (!written) {
-            qWarning("Install: cannot write %s: %s", qUtf8Printable(staged),
-                     qUtf8Printable(file.errorString()));
-            if (file.isOpen())
-                file.remove();
-            return false;
-        }
-        file.close();
-        // The new program must be as startable as the one it replaces.
-        const QFileDevice::Permissions permissions =
-            QFileInfo::exists(installed) ? QFile::permissions(installed) : ProgramPermissions;
-        QFile::setPermissions(staged, permissions | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return true;
+bool UpdateInstaller::WriteStagedCopy(const Component& component) {
+    const QString& staged = component.stagedFile;
+    if (!verifiedPayloads_.contains(component.kind)) {
+        qWarning("Install: %s was not verified", qUtf8Printable(component.installedFile));
+        return false;
     }
-    case InstallOperation::DeleteDownload:
+    // Once written (or not), the bytes are of no further use: they are let go now, not at the end.
+    const QByteArray payload = verifiedPayloads_.take(component.kind);
+    if (!installFolder_.IsOpen())
+        return Fail(installFolder_, staged);
+    // The staged name is the temporary file itself: whatever stands there (a link goes as a link, an
+    // empty folder too) is removed, and the file is made new, so nothing is written through a link. A
+    // half-written copy never stands under the installed name and is removed at the wizard's next
+    // start.
+    if (!installFolder_.Clear(staged))
+        return Fail(installFolder_, staged);
+    const int fd = installFolder_.CreateNewFile(staged);
+    if (fd < 0)
+        return Fail(installFolder_, staged);
+    // The new program must be as startable as the one it replaces; the mode is set on the open file,
+    // never by name.
+    struct stat installed {};
+    const mode_t mode = ::fstatat(installFolder_.Fd(), QFile::encodeName(component.installedFile).constData(),
+                                  &installed, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISREG(installed.st_mode)
+                            ? (installed.st_mode & 0777) | S_IRUSR | S_IWUSR
+                            : ProgramMode;
+    // On the disk before it can replace a program: after a power cut the program's name holds the old
+    // file or the whole new one, never an empty one.
+    struct stat written {};
+    bool done =
+        WriteAll(fd, payload) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    if (!done) {
+        ::unlinkat(installFolder_.Fd(), QFile::encodeName(staged).constData(), 0);
+        errno = error;
+        return Fail(installFolder_, staged);
+    }
+    stagedCopies_.insert(component.kind, {written.st_dev, written.st_ino});
+    return true;
+}
+
+bool UpdateInstaller::ReplaceInstalled(const Component& component) {
+    // Only the copy this installer wrote is renamed over the program, never a link or anything else
+    // put under the staged name since.
+    struct stat staged {};
+    const auto copy = stagedCopies_.constFind(component.kind);
+    if (copy == stagedCopies_.cend() ||
+        ::fstatat(installFolder_.Fd(), QFile::encodeName(component.stagedFile).constData(), &staged,
+                  AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(staged.st_mode) || staged.st_dev != copy->device || staged.st_ino != copy->inode) {
+        qWarning("Install: %s is not the copy written for it", qUtf8Printable(component.stagedFile));
+        fault_ = {FileFault::Other, installFolder_.PathOf(component.stagedFile), files::EntryKind::None};
+        return false;
+    }
+    // Deleting the old file and renaming the new one in two steps would leave the install folder
+    // without the program if the second step failed; one rename replaces it atomically.
+    if (!installFolder_.Rename(component.stagedFile, component.installedFile))
+        return Fail(installFolder_, component.installedFile);
+    stagedCopies_.remove(component.kind);
+    // The rename itself on the disk, as the new file's bytes already are.
+    if (!installFolder_.Sync())
+        qWarning("Install: cannot sync %s: %s", qUtf8Printable(installFolderPath_), std::strerror(errno));
+    return true;
+}
+
+bool UpdateInstaller::Run(const InstallOperation& operation) {
+    fault_ = {};
+    const Component& component = operation.component;
+    switch (operation.kind) {
+    case InstallOperation::WriteStagedCopy:
+        return WriteStagedCopy(component);
+    case InstallOperation::DeleteDownload: {
         // Not needed for the install to stand: the clean-up removes it again.
-        if (!RemoveUnlessFolder(DownloadPath(component)))
+        const FolderHandle* folder = HeldUpdateFiles();
+        if (!folder || !folder->Clear(component.stagedFile))
             qWarning("Install: cannot delete the download of %s", qUtf8Printable(component.installedFile));
         return true;
-    case InstallOperation::ReplaceInstalled: {
-        // Deleting the old file and renaming the new one in two steps would leave the install folder
-        // without the program if the second step failed; one rename replaces it atomically.
-        std::error_code error;
-        std::filesystem::rename(NativePath(staged), NativePath(installed), error);
-        if (error) {
-            qWarning("Install: cannot replace %s: %s", qUtf8Printable(installed), error.message().c_str());
-            return false;
-        }
-        return true;
     }
+    case InstallOperation::ReplaceInstalled:
+        return ReplaceInstalled(component);
     }
     return false;
 }
 
 bool UpdateInstaller::Install(const Component& component) {
     for (const InstallOperation& operation : OperationsFor(component)) {
-        if (!Run(operation))
+        if (!Run(operation)) {
+            verifiedPayloads_.remove(component.kind);
             return false;
+        }
     }
     return true;
 }
 
 bool UpdateInstaller::RemoveUpdateFiles() {
-    const QString folder = InstallPath(UpdateFilesFolder);
-    switch (KindOf(folder)) {
-    case EntryKind::None:
-        return true;
-    case EntryKind::Folder:
-        break;
-    default: // a link goes as a link: nothing is deleted where it points
-        return RemoveUnlessFolder(folder);
+    if (!installFolder_.IsOpen())
+        return false;
+    const FolderHandle* folder = HeldUpdateFiles();
+    if (!folder) {
+        switch (installFolder_.KindOf(UpdateFilesFolder)) {
+        case files::EntryKind::None:
+            return true;
+        case files::EntryKind::Other: // a link goes as a link: nothing is deleted where it points
+            return installFolder_.Clear(UpdateFilesFolder);
+        default: // a folder that cannot be opened, or a look that failed
+            qWarning("Update: cannot open %s: %s", qUtf8Printable(InstallPath(UpdateFilesFolder)),
+                     std::strerror(errno));
+            return false;
+        }
     }
-    for (const Component& component : AllComponents())
-        RemoveUnlessFolder(DownloadPath(component));
-    // Only an empty folder is removed: what the wizard did not put there is not its to delete.
-    if (QDir().rmdir(folder))
-        return true;
-    qWarning("Update: %s holds files of its own and stays", qUtf8Printable(folder));
-    return false;
+    for (const Component& component : AllComponents()) {
+        if (!folder->Clear(component.stagedFile))
+            qWarning("Update: cannot delete %s: %s", qUtf8Printable(folder->PathOf(component.stagedFile)),
+                     std::strerror(errno));
+    }
+    // The held folder is removed by its name only while the name still stands for it; a link put in
+    // its place goes as a link.
+    if (installFolder_.Holds(UpdateFilesFolder, *folder)) {
+        // Only an empty folder is removed: what the wizard did not put there is not its to delete.
+        if (installFolder_.RemoveEmptyFolder(UpdateFilesFolder))
+            return true;
+        qWarning("Update: %s holds files of its own and stays", qUtf8Printable(folder->Path()));
+        return false;
+    }
+    if (installFolder_.KindOf(UpdateFilesFolder) == files::EntryKind::Other)
+        return installFolder_.Clear(UpdateFilesFolder);
+    return installFolder_.KindOf(UpdateFilesFolder) == files::EntryKind::None;
 }
 
 void UpdateInstaller::RemoveInterruptedInstall() {
+    if (!installFolder_.IsOpen())
+        return;
     for (const Component& component : AllComponents()) {
-        if (component.installedFile != UpdaterExe)
-            RemoveUnlessFolder(InstallPath(component.stagedFile));
+        const bool removed = component.installedFile == UpdaterExe
+                                 ? installFolder_.RemoveEmptyFolder(component.stagedFile)
+                                 : installFolder_.Clear(component.stagedFile);
+        if (!removed)
+            qWarning("Update: %s stays: %s", qUtf8Printable(installFolder_.PathOf(component.stagedFile)),
+                     std::strerror(errno));
+    }
+    const FolderHandle* folder = HeldUpdateFiles();
+    for (const Component& component : folder ? AllComponents() : QList<Component>()) {
+        if (!folder->RemoveEmptyFolder(component.stagedFile))
+            qWarning("Update: %s stays: %s", qUtf8Printable(folder->PathOf(component.stagedFile)),
+                     std::strerror(errno));
     }
 }
 

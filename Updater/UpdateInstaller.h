@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Updater/Components.h"
+#include "Updater/FolderHandle.h"
 #include "Updater/ReleaseSignature.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace kvo::updater {
 
@@ -23,20 +26,44 @@ struct InstallOperation {
     Component component;
 };
 
+// Why a file step of the update failed, as far as the user can act on it.
+struct FileFault {
+    enum Cause {
+        None,
+        DiskFull, // no space left, or the user's quota is used up
+        InTheWay, // a folder with something in it (or anything else that cannot be removed) stands
+                  // under a name the update needs
+        Other,    // anything else: no permission, a program that holds its file, an I/O error
+    };
+    Cause cause = None;
+    QString path;                                   // InTheWay: what stands in the way
+    files::EntryKind kind = files::EntryKind::None; // InTheWay: what kind of entry it is
+};
+
+// The UpdateFiles folder of one run, held open from the first download to the end of the wizard.
+using UpdateFilesHandle = std::shared_ptr<const FolderHandle>;
+
 // Verifies this run's downloads in UpdateFiles and installs them into the install folder. Knows no
-// window; the install page drives it and tells the user.
+// window; the install page drives it and tells the user. Every download is made, read and deleted
+// relative to the UpdateFiles folder opened once for the run, every program file relative to the
+// install folder opened when the installer is made.
 class UpdateInstaller {
 public:
-    UpdateInstaller(const QString& installFolder, const QString& publisherKey);
+    // `updateFiles`: the run's UpdateFiles when it is held open already.
+    UpdateInstaller(const QString& installFolder, const QString& publisherKey,
+                    UpdateFilesHandle updateFiles = {});
 
-    // Makes the download's place ready: UpdateFiles a real folder (a link or file under that name is
-    // removed, never followed) and nothing under the download's name but possibly an earlier regular
-    // file, which the download replaces. False when that cannot be done.
+    // Makes the download's place ready: UpdateFiles opened and held (made a real folder first: a link
+    // or file under that name is removed, never followed), and nothing under the download's name but
+    // possibly an earlier regular file, which the download replaces (a link or an empty folder there is
+    // removed). False when that cannot be done; LastFault() tells why.
     bool PrepareDownload(const Component& component);
+    // The UpdateFiles folder held for the run; null until PrepareDownload or VerifyDownloads opened it.
+    UpdateFilesHandle UpdateFiles() const { return updateFiles_; }
 
     // Reads the download of every component in the mask and checks the publisher's signature on it.
     // True only when all of them are authentic; nothing is installed otherwise. A download must be a
-    // regular file of at most MaxReleaseFileSize bytes; no more than that is ever read.
+    // regular file, no link, of at most MaxReleaseFileSize bytes; no more than that is ever read.
     bool VerifyDownloads(int mask);
 
     // Why VerifyDownloads failed: the publisher key is unusable (no component), a download is
@@ -50,29 +77,49 @@ public:
 
     // The operations that install one component; the updater is only staged beside the running wizard.
     static QList<InstallOperation> OperationsFor(const Component& component);
-    // Runs one operation; false when it failed (the reason goes to the diagnostics).
+    // Runs one operation; false when it failed (LastFault() tells why, the diagnostics more).
     bool Run(const InstallOperation& operation);
-    // Runs the operations of one component in order, stopping at the first failure.
+    // Runs the operations of one component in order, stopping at the first failure. Its verified
+    // bytes are let go once they are written.
     bool Install(const Component& component);
+    FileFault LastFault() const { return fault_; }
 
     // Clean-up after a run: removes the downloads' names from UpdateFiles and then the folder when it
     // is empty; files the wizard does not know stay, and so does the folder that holds them. An
     // UpdateFiles that is a link is removed as a link. True when UpdateFiles is gone.
     bool RemoveUpdateFiles();
 
-    // At the wizard's start: removes the staged copies of the main program and the data library that an
-    // install stopped before their rename left beside the programs. Upd_Updater.exe waits for the
-    // restart launcher and stays; nothing else is touched.
+    // At the wizard's start: removes what an earlier run left that is of no use to this one and in
+    // the way of it: the staged copies of the main program and the data library that an install
+    // stopped before their rename left beside the programs, and empty folders under the names of the
+    // staged copies and of the downloads. Upd_Updater.exe waits for the restart launcher and stays, and
+    // so does a folder with something in it, which is named when it stands in the way.
     void RemoveInterruptedInstall();
 
     QString InstallPath(const QString& fileName) const;
     QString DownloadPath(const Component& component) const;
 
 private:
-    QString installFolder_;
+    // UpdateFiles as held, or opened now without making it; null when it cannot be opened.
+    const FolderHandle* HeldUpdateFiles();
+    bool WriteStagedCopy(const Component& component);
+    bool ReplaceInstalled(const Component& component);
+    // Records why a step on `name` of `folder` failed, from errno and what stands under the name.
+    bool Fail(const FolderHandle& folder, const QString& name);
+
+    QString installFolderPath_;
+    FolderHandle installFolder_;
     QString publisherKey_;
+    UpdateFilesHandle updateFiles_;
     QHash<int, QByteArray> verifiedPayloads_;
+    // The staged copies this installer wrote, by component: only these are renamed over a program.
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+    };
+    QHash<int, FileIdentity> stagedCopies_;
     Rejection rejection_;
+    FileFault fault_;
 };
 
 } // namespace kvo::updater

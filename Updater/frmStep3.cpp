@@ -50,6 +50,19 @@ QString FailureText(inet::RequestFailure cause, const QString& fileName) {
     }
 }
 
+// Why a download's place could not be made ready: a folder (or anything else the wizard may not
+// remove) under its name is named, so the user knows what to move; anything else is the disk's or
+// the folder's rights.
+QString PreparationFailureText(const FileFault& fault, const QString& fileName) {
+    if (fault.cause != FileFault::InTheWay)
+        return FailureText(inet::RequestFailure::LocalFile, fileName);
+    const bool folder = fault.kind == files::EntryKind::Folder;
+    return QStringLiteral("无法保存下载的更新文件%1,%2处有一个%3挡住了它,请移走这个%4后重新运行更新程序."
+                          "您的程序没有任何改动.")
+        .arg(fileName, fault.path, folder ? QStringLiteral("文件夹") : QStringLiteral("无法删除的对象"),
+             folder ? QStringLiteral("文件夹") : QStringLiteral("对象"));
+}
+
 } // namespace
 
 frmStep3::frmStep3() : WizardPage(QStringLiteral("frmStep3"), QStringLiteral("下载更新文件")) {
@@ -119,12 +132,14 @@ void frmStep3::Download(qint16 ComponentKind) {
     if (!component || failed_)
         return;
     // An UpdateFiles left by an earlier run is used as it is (each download replaces its own file),
-    // but never a link in its place or in the download's.
-    UpdateInstaller installer(ui::InstallFolder(), QString());
+    // but never a link in its place or in the download's. The folder is opened once, by the first
+    // download, and every later step of the run goes through that handle.
+    UpdateInstaller installer(ui::InstallFolder(), QString(), modCacher::DownloadFolder);
     if (!installer.PrepareDownload(*component)) {
-        DownloadFailed(component->remoteFile, inet::RequestFailure::LocalFile);
+        DownloadFailed(PreparationFailureText(installer.LastFault(), component->remoteFile));
         return;
     }
+    modCacher::DownloadFolder = installer.UpdateFiles();
     const QString localPath = QDir::toNativeSeparators(installer.DownloadPath(*component));
     waiting_ << Request{QStringLiteral("GET ") + FtpUpdateFolder + component->remoteFile + QLatin1Char(' ') +
                             localPath,
@@ -142,13 +157,14 @@ void frmStep3::StartNextTransfer() {
     FTP->RemotePort = 21;
     FTP->RemoteHost = deployment.ftpHost;
     current_ = request.remoteFile;
-    if (!FTP->Execute(request.operation))
-        DownloadFailed(request.remoteFile, inet::RequestFailure::Network);
+    const UpdateFilesHandle& folder = modCacher::DownloadFolder;
+    if (!folder || !FTP->Execute(request.operation, {folder->Fd(), folder->Path()}))
+        DownloadFailed(FailureText(inet::RequestFailure::Network, request.remoteFile));
 }
 
 void frmStep3::FTP_StateChanged(int state) {
     if (state == inet::icError) {
-        DownloadFailed(current_, FTP->LastFailure());
+        DownloadFailed(FailureText(FTP->LastFailure(), current_));
         return;
     }
     if (state != inet::icResponseCompleted || failed_)
@@ -180,15 +196,14 @@ void frmStep3::CleanUp() {
     failed_ = true;
     waiting_.clear();
     // Nothing of the install folder has been touched yet; what arrived so far is of no use alone.
-    UpdateInstaller(ui::InstallFolder(), QString()).RemoveUpdateFiles();
+    UpdateInstaller(ui::InstallFolder(), QString(), modCacher::DownloadFolder).RemoveUpdateFiles();
 }
 
-void frmStep3::DownloadFailed(const QString& fileName, inet::RequestFailure cause) {
+void frmStep3::DownloadFailed(const QString& text) {
     if (failed_)
         return;
     CleanUp();
-    ui::MsgBox(FailureText(cause, fileName), ui::MsgIcon::Critical, ui::MsgButtons::Ok,
-               QStringLiteral("出现错误"));
+    ui::MsgBox(text, ui::MsgIcon::Critical, ui::MsgButtons::Ok, QStringLiteral("出现错误"));
     ui::EndProgram();
 }
 

@@ -11,7 +11,6 @@ class QTimer;
 
 namespace kvo::inet {
 class Inet;
-enum class RequestFailure;
 } // namespace kvo::inet
 
 namespace kvo::updater {
@@ -30,8 +29,8 @@ public:
 
 private:
     void StartNextTransfer();
-    // Ends the wizard with one message that names the file and why it did not arrive.
-    void DownloadFailed(const QString& fileName, inet::RequestFailure cause);
+    // Ends the wizard with one message, which names the file and why it did not arrive.
+    void DownloadFailed(const QString& text);
     // Ends the wizard before anything is fetched: without a usable key nothing could be verified.
     void NoPublisherKey();
     // Removes what the downloads of this run left; the install folder itself is untouched.

@@ -39,11 +39,35 @@ QString RejectionText(const UpdateInstaller::Rejection& rejection) {
         .arg(rejection.component->installedFile);
 }
 
+// What the user can do about a failed install step: free the disk, move what stands in the way (named
+// with its path), or close the program that may hold its file.
+QString InstallFailureText(const FileFault& fault, const QString& fileName, const QString& mix) {
+    switch (fault.cause) {
+    case FileFault::DiskFull:
+        return QStringLiteral(
+                   "安装更新时无法写入或替换%1,磁盘空间已满,更新没有完成.%2安装文件夹中的每个程序文件"
+                   "仍然完整可用,请释放磁盘空间后重新运行更新程序.")
+            .arg(fileName, mix);
+    case FileFault::InTheWay: {
+        const bool folder = fault.kind == files::EntryKind::Folder;
+        return QStringLiteral("安装更新时无法写入或替换%1,%2处有一个%3挡住了它,更新没有完成.%4安装文件夹中的"
+                              "每个程序文件仍然完整可用,请移走这个%5后重新运行更新程序.")
+            .arg(fileName, fault.path, folder ? QStringLiteral("文件夹") : QStringLiteral("无法删除的对象"),
+                 mix, folder ? QStringLiteral("文件夹") : QStringLiteral("对象"));
+    }
+    default:
+        return QStringLiteral(
+                   "安装更新时无法写入或替换%1,更新没有完成.%2安装文件夹中的每个程序文件仍然完整可用,"
+                   "请关闭正在运行的程序后重新运行更新程序.")
+            .arg(fileName, mix);
+    }
+}
+
 } // namespace
 
 frmStep4::frmStep4()
     : WizardPage(QStringLiteral("frmStep4"), QStringLiteral("更新安装完毕")),
-      installer_(ui::InstallFolder(), Deployment::Load().publisherKey) {
+      installer_(ui::InstallFolder(), Deployment::Load().publisherKey, modCacher::DownloadFolder) {
     Label2 = AddLabel(QStringLiteral("Label2"),
                       QStringLiteral("Zandrel 已经为您安装了最新的更新,请点击完成按钮退出更新程序."),
                       frame::ContentLeft, 960, frame::ContentWidth, 735);
@@ -143,10 +167,8 @@ void frmStep4::InstallFailed(const Component& component) {
                             ? QString()
                             : QStringLiteral("%1已经更新为新版本,其余程序文件仍是原来的版本.")
                                   .arg(alreadyNew_.join(QStringLiteral("和")));
-    MsgBox(QStringLiteral("安装更新时无法写入或替换%1,更新没有完成.%2安装文件夹中的每个程序文件仍然完整可用,"
-                          "请关闭正在运行的程序后重新运行更新程序.")
-               .arg(component.installedFile, mix),
-           MsgIcon::Critical, MsgButtons::Ok, ErrorTitle);
+    MsgBox(InstallFailureText(installer_.LastFault(), component.installedFile, mix), MsgIcon::Critical,
+           MsgButtons::Ok, ErrorTitle);
     ui::EndProgram();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Updater/UpdateInstaller.h"
+
 #include <QtGlobal>
 
 // The wizard-wide update plan shared by its pages.
@@ -10,6 +12,10 @@ namespace kvo::updater::modCacher {
 extern qint16 UpdateMask;
 // True when the updater itself is to be updated; the finish button then starts Restart.exe.
 extern bool SelfUpdatePending;
+// The folder UpdateFiles of this run, held open from the first download on: the downloads are made in
+// it, and read, installed from and deleted in it, whatever its name stands for meanwhile. Null until
+// the first download.
+extern UpdateFilesHandle DownloadFolder;
 
 // Back to the start of a run (each test is one run).
 void Reset();

@@ -1,21 +1,27 @@
 #include "platform/inet/Inet.h"
 
 #include "platform/inet/CurlGlobal.h"
+#include "platform/inet/DownloadFile.h"
 #include "platform/inet/FtpOperation.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace kvo::inet {
 namespace {
@@ -26,6 +32,9 @@ struct FtpJob {
     QByteArray user;
     QByteArray password;
     QString localPath;
+    // The open folder the file is made in (the worker's to close), or -1: the worker opens the folder
+    // of the local path.
+    int folderFd = -1;
     long timeoutSeconds = 60;
     qint64 maxFileSize = 0;
     qint64 floorBytesPerSecond = 0;
@@ -128,7 +137,7 @@ struct Inet::FtpRequest {
     }
     struct Sink {
         FtpRequest* request;
-        QSaveFile* file;
+        DownloadFile* file;
     };
     static size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
         auto* sink = static_cast<Sink*>(userdata);
@@ -147,7 +156,7 @@ struct Inet::FtpRequest {
             return size * count;
         }
         request->received += bytes;
-        return sink->file->write(data, bytes) == bytes ? size * count : 0;
+        return sink->file->Write(data, bytes) ? size * count : 0;
     }
 };
 
@@ -172,12 +181,16 @@ void Inet::FtpRequest::Run(FtpJob job) {
         floor.reset();
     Post(icHostResolvingHost);
 
-    // Written under a temporary name beside the target and renamed only when the whole file is in,
-    // so a broken transfer never leaves a file that looks complete.
-    QSaveFile file(job.localPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Made new in the target's folder and named only when the whole file is in, so a broken transfer
+    // never leaves a file that looks complete, and nothing is written through a link.
+    const QFileInfo target(job.localPath);
+    const int folderFd = job.folderFd >= 0 ? job.folderFd
+                                           : ::open(QFile::encodeName(target.path()).constData(),
+                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DownloadFile file;
+    if (folderFd < 0 || !file.Open(folderFd, QFile::encodeName(target.fileName()))) {
         qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
-                 qUtf8Printable(file.errorString()));
+                 std::strerror(folderFd < 0 ? errno : file.Error()));
         Fail(RequestFailure::LocalFile);
         return;
     }
@@ -224,14 +237,17 @@ void Inet::FtpRequest::Run(FtpJob job) {
     if (result != CURLE_OK) {
         // The error text names the host and the server's reply, never the login.
         qWarning("FTP download failed: %s", errorText[0] ? errorText : curl_easy_strerror(result));
-        file.cancelWriting();
+        if (file.Error() != 0)
+            qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
+                     std::strerror(file.Error()));
+        file.Cancel();
         Fail(FailureOf(result));
         return;
     }
     Post(icResponseReceived);
-    if (!file.commit()) {
+    if (!file.Commit()) {
         qWarning("FTP download: cannot store %s: %s", qUtf8Printable(job.localPath),
-                 qUtf8Printable(file.errorString()));
+                 std::strerror(file.Error()));
         Fail(RequestFailure::LocalFile);
         return;
     }
@@ -255,18 +271,38 @@ Inet::FtpRequest& Inet::Ftp() {
 }
 
 bool Inet::Execute(const QString& operation) {
-    if (Ftp().busy)
+    return StartFtpGet(operation, -1);
+}
+
+bool Inet::Execute(const QString& operation, const LocalFolder& folder) {
+    const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
+    if (!parsed || folder.handle < 0 || folder.path.isEmpty())
         return false;
+    const QString local = QDir::fromNativeSeparators(parsed->localPath);
+    if (QDir::cleanPath(QFileInfo(local).path()) != QDir::cleanPath(QDir::fromNativeSeparators(folder.path)))
+        return false;
+    const int own = ::fcntl(folder.handle, F_DUPFD_CLOEXEC, 0);
+    return own >= 0 && StartFtpGet(operation, own);
+}
+
+bool Inet::StartFtpGet(const QString& operation, int folderFd) {
+    const auto refuse = [folderFd] {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return false;
+    };
+    if (Ftp().busy)
+        return refuse();
     const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
     if (!parsed || RemoteHost.isEmpty())
-        return false;
+        return refuse();
 
     QUrl server;
     server.setScheme(QStringLiteral("ftp"));
     server.setHost(RemoteHost, QUrl::StrictMode);
     server.setPort(RemotePort);
     if (!server.isValid() || server.host().isEmpty())
-        return false;
+        return refuse();
 
     FtpJob job;
     // "%2F" keeps the remote path absolute, as the operation gives it, instead of relative to the
@@ -274,7 +310,8 @@ bool Inet::Execute(const QString& operation) {
     job.url = server.toEncoded() + "/%2F" + QUrl::toPercentEncoding(parsed->remotePath.mid(1), "/");
     job.user = UserName.toUtf8();
     job.password = Password.toUtf8();
-    job.localPath = parsed->localPath;
+    job.localPath = folderFd >= 0 ? QDir::fromNativeSeparators(parsed->localPath) : parsed->localPath;
+    job.folderFd = folderFd;
     job.timeoutSeconds = requestTimeoutSeconds_;
     job.maxFileSize = MaxFileSize;
     job.floorBytesPerSecond = floorBytesPerSecond_;

@@ -115,7 +115,7 @@ private slots:
 
     void installFolderFaultLosesNothing_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("messageStart");
+        QTest::addColumn<QString>("message");
         // A download that cannot be written is the disk's or the folder's fault, not the network's:
         // the whole message says so.
         const QString cannotSave = QStringLiteral(
@@ -124,13 +124,18 @@ private slots:
         // The two downloads are about 200 kB each.
         QTest::newRow("read-only install folder") << QStringLiteral("readonly") << cannotSave;
         QTest::newRow("disk full during the download") << QStringLiteral("download") << cannotSave;
+        // The downloads are whole, the staged copy beside Main.exe is not: the user is told that the
+        // disk is full, not to close programs.
         QTest::newRow("disk full during the install")
-            << QStringLiteral("install") << QStringLiteral("安装更新时无法写入或替换Main.exe");
+            << QStringLiteral("install")
+            << QStringLiteral(
+                   "安装更新时无法写入或替换Main.exe,磁盘空间已满,更新没有完成.安装文件夹中的每个程序"
+                   "文件仍然完整可用,请释放磁盘空间后重新运行更新程序.");
     }
 
     void installFolderFaultLosesNothing() {
         QFETCH(QString, fault);
-        QFETCH(QString, messageStart);
+        QFETCH(QString, message);
 
         UpdateSite site({}, QStringLiteral("disk"));
         QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
@@ -164,7 +169,7 @@ private slots:
         QCOMPARE(seams.messages.size(), 1);
         QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
         QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
-        QVERIFY2(seams.messages[0].text.startsWith(messageStart), qPrintable(seams.messages[0].text));
+        QCOMPARE(seams.messages[0].text, message);
         QCOMPARE(seams.endCount, 1);
         QVERIFY(seams.startedPrograms.isEmpty());
         QCOMPARE(site.Snapshot(), before);

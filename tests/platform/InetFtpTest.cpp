@@ -13,8 +13,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using kvo::inet::Inet;
 using kvo::inet::RequestFailure;
@@ -116,6 +118,10 @@ private slots:
     void sizeBoundStopsTheTransfer();
     void transferFloorGivesUpATrickle_data();
     void transferFloorGivesUpATrickle();
+    void linkAtTheTargetIsReplacedNotFollowed();
+    void heldFolderKeepsTheDownloadWhenItsPathIsSwapped();
+    void localPathMustLieInTheHeldFolder_data();
+    void localPathMustLieInTheHeldFolder();
 };
 
 void InetFtpTest::downloadsBinaryFileToPathWithBlanks() {
@@ -421,6 +427,96 @@ void InetFtpTest::transferFloorGivesUpATrickle() {
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFile::exists(target));
     }
+}
+
+void InetFtpTest::linkAtTheTargetIsReplacedNotFollowed() {
+    QTemporaryDir serverRoot, local, outside;
+    const QByteArray payload = ProgramLikeBytes(100 * 1024);
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), payload);
+    FtpServer server(serverRoot.path());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    const QString precious = outside.filePath(QStringLiteral("precious.txt"));
+    WriteFile(precious, "outside the download folder");
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    QVERIFY(QFile::link(precious, target));
+
+    Inet ftp;
+    Login(ftp, server);
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + target));
+    QCOMPARE(EndState(spy), int(kvo::inet::icResponseCompleted));
+
+    QCOMPARE(ReadAll(precious), QByteArray("outside the download folder"));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QVERIFY(ReadAll(target) == payload);
+    QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Upd_Main.exe")});
+}
+
+// The folder is held open; while the server holds the transfer, its path is moved away and a link to
+// another folder, with a file of the same name in it, takes its place.
+void InetFtpTest::heldFolderKeepsTheDownloadWhenItsPathIsSwapped() {
+    QTemporaryDir serverRoot, local, outside;
+    const QByteArray payload = ProgramLikeBytes(100 * 1024);
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), payload);
+    const QString release = local.filePath(QStringLiteral("release"));
+    FtpServer::Options options;
+    options.holdFirstUntil = release;
+    FtpServer server(serverRoot.path(), options);
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    const QString folder = local.filePath(QStringLiteral("UpdateFiles"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString sameName = outside.filePath(QStringLiteral("Upd_Main.exe"));
+    WriteFile(sameName, "outside: Upd_Main.exe");
+
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(handle >= 0);
+    Inet ftp;
+    Login(ftp, server);
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    const bool started =
+        ftp.Execute(QStringLiteral("GET /Main.exe ") + QDir(folder).filePath(QStringLiteral("Upd_Main.exe")),
+                    Inet::LocalFolder{handle, folder});
+    ::close(handle); // the control keeps its own copy
+    QVERIFY(started);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.RetrievedPaths().isEmpty(), TransferWaitMs);
+    // Waiting for its file, the download shows under no name.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(QDir().rename(folder, local.filePath(QStringLiteral("moved"))));
+    QVERIFY(QFile::link(outside.path(), folder));
+    WriteFile(release, "go");
+    QCOMPARE(EndState(spy), int(kvo::inet::icResponseCompleted));
+
+    QCOMPARE(ReadAll(sameName), QByteArray("outside: Upd_Main.exe"));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Upd_Main.exe")});
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("moved/Upd_Main.exe"))) == payload);
+}
+
+void InetFtpTest::localPathMustLieInTheHeldFolder_data() {
+    QTest::addColumn<QString>("localPath");
+    QTest::newRow("beside the folder") << QStringLiteral("Upd_Main.exe");
+    QTest::newRow("in a subfolder") << QStringLiteral("UpdateFiles/sub/Upd_Main.exe");
+    QTest::newRow("the folder itself") << QStringLiteral("UpdateFiles");
+}
+
+void InetFtpTest::localPathMustLieInTheHeldFolder() {
+    QFETCH(QString, localPath);
+    QTemporaryDir local;
+    const QString folder = local.filePath(QStringLiteral("UpdateFiles"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(handle >= 0);
+    Inet ftp;
+    ftp.RemoteHost = QStringLiteral("127.0.0.1");
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    const bool started = ftp.Execute(QStringLiteral("GET /Main.exe ") + local.filePath(localPath),
+                                     Inet::LocalFolder{handle, folder});
+    ::close(handle);
+    QVERIFY(!started);
+    QVERIFY(!ftp.StillExecuting());
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(InetFtpTest)

@@ -82,6 +82,8 @@ bool FtpServer::StartOn(const QString& host) {
             args << QStringLiteral("--rate") << QString::number(options_.bytesPerSecond);
         if (options_.hideSize)
             args << QStringLiteral("--hide-size");
+        if (!options_.holdFirstUntil.isEmpty())
+            args << QStringLiteral("--hold-first") << options_.holdFirstUntil;
     }
     pending_.clear();
     commands_.clear();

@@ -21,6 +21,9 @@ public:
         qint64 bytesPerSecond = 0;
         // Refuse the SIZE command, so a client learns a file's size only from what arrives.
         bool hideSize = false;
+        // Answer the first download request only once a file exists at this path (empty: at once), so
+        // a test can act while the client waits for its first file.
+        QString holdFirstUntil{};
     };
 
     explicit FtpServer(const QString& rootFolder, Options options);

@@ -3,9 +3,12 @@
 Prints "READY" once it listens and "CMD <command>" for every command it receives (the password is
 never printed). --drop-after N closes the connection after N bytes of a download; --rate N sends
 downloads at no more than N bytes a second; --hide-size refuses to tell a file's size before the
-transfer; --silent accepts connections and never answers.
+transfer; --hold-first PATH answers the first RETR only once a file exists at PATH (at most a
+minute), so a test can act while the client waits for its first download; --silent accepts
+connections and never answers.
 """
 import argparse
+import os
 import socket
 import sys
 import time
@@ -47,7 +50,7 @@ class DroppingFile:
         self._real.close()
 
 
-def make_handler(drop_after, rate, hide_size):
+def make_handler(drop_after, rate, hide_size, hold_first):
     class Filesystem(AbstractedFS):
         def open(self, filename, mode):
             real = super().open(filename, mode)
@@ -69,6 +72,16 @@ def make_handler(drop_after, rate, hide_size):
                 self.respond("502 Size not told.")
             else:
                 super().ftp_SIZE(path)
+
+        held = [hold_first is None]
+
+        def ftp_RETR(self, file):
+            if not self.held[0]:
+                self.held[0] = True
+                deadline = time.monotonic() + 60
+                while not os.path.exists(hold_first) and time.monotonic() < deadline:
+                    time.sleep(0.02)
+            return super().ftp_RETR(file)
 
         def pre_process_command(self, line, cmd, arg):
             say("CMD " + (cmd if cmd == "PASS" else line))
@@ -100,6 +113,7 @@ def main():
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--rate", type=int)
     parser.add_argument("--hide-size", action="store_true")
+    parser.add_argument("--hold-first")
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
 
@@ -111,7 +125,7 @@ def main():
         password = f.read()
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, args.root, perm="elr")
-    handler = make_handler(args.drop_after, args.rate, args.hide_size)
+    handler = make_handler(args.drop_after, args.rate, args.hide_size, args.hold_first)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     server = FTPServer((args.host, args.port), handler)

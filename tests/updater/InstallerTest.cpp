@@ -1,9 +1,9 @@
 // The install steps on real files: every step leaves a whole program under each installed name, and a
 // failing step is reported without losing a file.
 #include "Updater/Components.h"
-#include "Updater/LinkSafeFiles.h"
 #include "Updater/UpdateInstaller.h"
 #include "Updater/UpdateLimits.h"
+#include "platform/files/RegularFd.h"
 #include "tests/updater/UpdateSite.h"
 
 #include <QDir>
@@ -13,15 +13,29 @@
 
 #include <functional>
 #include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 using namespace kvo::updater;
+using kvo::files::EntryKind;
 using kvo::test::TempInstall;
 using kvo::test::TestPublisher;
 
 namespace {
+
+// What stands under the path, the last name itself looked at.
+EntryKind KindOf(const QString& path) {
+    return kvo::files::KindAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+// The permission bits of what the path names, links followed; 0 when there is nothing.
+::mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 QByteArray Read(const QString& path) {
     QFile file(path);
@@ -288,6 +302,26 @@ TEST_F(LinkTest, OnlyRegularFilesOfBoundedSizeAreVerified) {
     EXPECT_TRUE(UpdateInstaller(install.Folder(), publisher.PublicKey()).VerifyDownloads(3));
 }
 
+// Between writing the staged copy and renaming it over the program, a link takes the staged name: it
+// is not renamed over the program, and nothing is done to what it points at.
+TEST_F(LinkTest, OnlyTheCopyWrittenReplacesTheProgram) {
+    ASSERT_EQ(chmod(QFile::encodeName(Precious()).constData(), 0600), 0);
+    const Component& main = AllComponents()[0];
+    UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+    ASSERT_TRUE(installer.VerifyDownloads(1));
+    const QList<InstallOperation> operations = UpdateInstaller::OperationsFor(main);
+    ASSERT_EQ(operations[0].kind, InstallOperation::WriteStagedCopy);
+    ASSERT_TRUE(installer.Run(operations[0]));
+    Link(QStringLiteral("Upd_Main.exe"), Precious());
+    ASSERT_TRUE(installer.Run(operations[1]));
+    EXPECT_FALSE(installer.Run(operations[2]));
+
+    EXPECT_EQ(KindOf(Path(QStringLiteral("Main.exe"))), EntryKind::File);
+    EXPECT_EQ(Read(Path(QStringLiteral("Main.exe"))), OldOf(main));
+    EXPECT_EQ(ModeOf(Precious()), 0600u);
+    ExpectOutsideUntouched();
+}
+
 TEST_F(LinkTest, InterruptedInstallLeavesNothingForTheNextStart) {
     // Stopped after writing the staged copies, before their renames; one staged name is a link.
     install.WriteFile(QStringLiteral("Upd_Main.exe"), "half a new program");
@@ -308,6 +342,61 @@ TEST_F(LinkTest, InterruptedInstallLeavesNothingForTheNextStart) {
         EXPECT_EQ(Read(Path(c.installedFile)), OldOf(c));
     EXPECT_EQ(Read(Path(QStringLiteral("Upd_Updater.exe"))), QByteArray("waits for the restart launcher"));
     ExpectOutsideUntouched();
+}
+
+// Strays under the wizard's names: an empty folder is removed at the start, a folder with something in
+// it stays whole (the install names it when it stands in the way), and so does the staged wizard.
+TEST_F(InstallerTest, StartRemovesEmptyStrayFoldersOnly) {
+    QFile::remove(Path(QStringLiteral("UpdateFiles/Upd_Main.exe")));
+    QFile::remove(Path(QStringLiteral("UpdateFiles/Upd_Data.dll")));
+    const QStringList emptyFolders{QStringLiteral("Upd_Main.exe"), QStringLiteral("Upd_Updater.exe"),
+                                   QStringLiteral("UpdateFiles/Upd_Main.exe")};
+    for (const QString& folder : emptyFolders)
+        ASSERT_TRUE(QDir().mkpath(Path(folder)));
+    const QStringList keptFiles{QStringLiteral("Upd_Data.dll/notes.txt"),
+                                QStringLiteral("UpdateFiles/Upd_Data.dll/notes.txt")};
+    for (const QString& file : keptFiles)
+        install.WriteFile(file, "the user's");
+    const QByteArray download = Read(Path(QStringLiteral("UpdateFiles/Upd_Updater.exe")));
+
+    UpdateInstaller(install.Folder(), QString()).RemoveInterruptedInstall();
+    for (const QString& folder : emptyFolders)
+        EXPECT_EQ(KindOf(Path(folder)), EntryKind::None) << folder.toStdString();
+    for (const QString& file : keptFiles)
+        EXPECT_EQ(Read(Path(file)), QByteArray("the user's")) << file.toStdString();
+    EXPECT_EQ(Read(Path(QStringLiteral("UpdateFiles/Upd_Updater.exe"))), download);
+}
+
+// Looks fail for a user who may not search the install folder: that is no "nothing there", so the
+// clean-up reports that UpdateFiles is not gone.
+TEST_F(InstallerTest, AFailedLookIsAFailureNotNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to look as another user";
+    UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+    // The file system user of this thread becomes nobody, without the rights of root; the install
+    // folder is the owner's alone.
+    setfsuid(65534);
+    const bool lookedAsNobody = setfsuid(uid_t(-1)) == 65534; // an invalid id only reads the current one
+    const bool removed = installer.RemoveUpdateFiles();
+    setfsuid(0);
+    ASSERT_TRUE(lookedAsNobody);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(KindOf(Path(QStringLiteral("UpdateFiles/Upd_Main.exe"))), EntryKind::File);
+}
+
+TEST_F(InstallerTest, NewProgramsTakeTheModeOfTheOldOnes) {
+    ASSERT_EQ(chmod(QFile::encodeName(Path(QStringLiteral("Main.exe"))).constData(), 0750), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(Path(QStringLiteral("Updater.exe"))).constData(), 0700), 0);
+    QFile::remove(Path(QStringLiteral("Data.dll"))); // none to take it from
+    const ::mode_t oldUmask = umask(022);
+    UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+    ASSERT_TRUE(installer.VerifyDownloads(7));
+    for (const Component& c : AllComponents())
+        ASSERT_TRUE(installer.Install(c)) << c.installedFile.toStdString();
+    umask(oldUmask);
+    EXPECT_EQ(ModeOf(Path(QStringLiteral("Main.exe"))), 0750u);
+    EXPECT_EQ(ModeOf(Path(QStringLiteral("Data.dll"))), 0755u);
+    EXPECT_EQ(ModeOf(Path(QStringLiteral("Upd_Updater.exe"))), 0700u);
 }
 
 } // namespace

@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
 using namespace kvo::updater;
 using kvo::test::FtpServer;
 using kvo::test::SeamRecorder;
@@ -80,6 +84,29 @@ QString Page(const QString& digit) {
     return QStringLiteral("OK 1.0.0 build ") + digit;
 }
 
+// While it lives, no file of this process may grow beyond `bytes`: a write past it fails (EFBIG) as on
+// a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
 } // namespace
 
 class WizardTest : public QObject {
@@ -114,7 +141,12 @@ private slots:
     void withoutAValidPublisherKeyNoTransferStarts_data();
     void withoutAValidPublisherKeyNoTransferStarts();
     void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
+    void partialInstallNamesTheComponentsAlreadyNew_data();
     void partialInstallNamesTheComponentsAlreadyNew();
+    void linksPlantedDuringTheDownloadsAreNeverFollowed_data();
+    void linksPlantedDuringTheDownloadsAreNeverFollowed();
+    void strayFolderUnderAWizardsName_data();
+    void strayFolderUnderAWizardsName();
 
 private:
     // Runs the wizard from the welcome page to the download page (or its end).
@@ -845,29 +877,185 @@ void WizardTest::linkedUpdateFilesAndStagedNamesAreNeverFollowed() {
     QVERIFY(!QFileInfo(site.InstallPath(QStringLiteral("UpdateFiles"))).isSymLink());
 }
 
+void WizardTest::partialInstallNamesTheComponentsAlreadyNew_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    // Data.dll cannot be replaced: a folder stands under its name, and is named.
+    QTest::newRow("folder under Data.dll")
+        << QStringLiteral("folder")
+        << QStringLiteral(
+               "安装更新时无法写入或替换Data.dll,%1处有一个文件夹挡住了它,更新没有完成.Main.exe已经"
+               "更新为新版本,其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
+               "请移走这个文件夹后重新运行更新程序.");
+    // The new Data.dll cannot be written for a reason the wizard cannot tell the user more about.
+    QTest::newRow("write refused")
+        << QStringLiteral("write")
+        << QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
+                          "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
+                          "请关闭正在运行的程序后重新运行更新程序.");
+}
+
 void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
                              site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    // Twice the size of the main program's, so that a bound between the two stops only this one.
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
-    // Data.dll cannot be replaced: a folder stands under its name.
-    QFile::remove(site.InstallPath(Data));
-    QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
+                             site.Publisher().Sign(UpdateSite::NewPayload(Data).repeated(2), Data));
+    const QString dataPath = site.InstallPath(Data);
+    if (fault == QLatin1String("folder")) {
+        QFile::remove(dataPath);
+        QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
+        text = text.arg(QDir::toNativeSeparators(dataPath));
+    }
     modCacher::UpdateMask = 3;
     SeamRecorder seams;
-    frmStep4& page = Step4();
+    {
+        // No file of this process may grow beyond the bound: a write past it fails (EFBIG) instead of
+        // ending the process.
+        std::optional<FileSizeLimit> limit;
+        if (fault == QLatin1String("write"))
+            limit.emplace(UpdateSite::NewPayload(Data).size() * 3 / 2);
+        QVERIFY(!Step4().Installed());
+    }
 
-    QVERIFY(!page.Installed());
     QCOMPARE(seams.messages.size(), 1);
     QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
-    QCOMPARE(seams.messages[0].text,
-             QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
-                            "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
-                            "请关闭正在运行的程序后重新运行更新程序."));
+    QCOMPARE(seams.messages[0].text, text);
     QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QCOMPARE(site.Read(Data),
+             fault == QLatin1String("folder") ? QByteArray("<missing>") : UpdateSite::OldPayload(Data));
     QCOMPARE(seams.endCount, 1);
+}
+
+void WizardTest::linksPlantedDuringTheDownloadsAreNeverFollowed_data() {
+    QTest::addColumn<QString>("attack");
+    // While Main.exe downloads, links go where Data.dll and Updater.exe will arrive.
+    QTest::newRow("links at the later downloads' names") << QStringLiteral("names");
+    // While Main.exe downloads, UpdateFiles is moved aside and a link to another folder takes its name.
+    QTest::newRow("UpdateFiles swapped for a link") << QStringLiteral("folder");
+}
+
+void WizardTest::linksPlantedDuringTheDownloadsAreNeverFollowed() {
+    QFETCH(QString, attack);
+
+    QTemporaryDir control, outside;
+    QVERIFY(control.isValid() && outside.isValid());
+    const QString release = control.filePath(QStringLiteral("release"));
+    FtpServer::Options options;
+    options.holdFirstUntil = release;
+    UpdateSite site(options);
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("1"));
+    for (const QString& c : {Main, Data, Updr})
+        site.Publish(c, UpdateSite::NewPayload(c));
+    // Outside the install folder: a file to protect, and authentic releases of other bytes under the
+    // downloads' names, which must not be installed either.
+    QMap<QString, QByteArray> outsideFiles{{QStringLiteral("precious.txt"), "outside the install folder"}};
+    for (const QString& c : {Main, Data, Updr})
+        outsideFiles.insert(QStringLiteral("Upd_") + c,
+                            site.Publisher().Sign("outside " + UpdateSite::NewPayload(c), c));
+    for (auto it = outsideFiles.begin(); it != outsideFiles.end(); ++it) {
+        QFile file(outside.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    QVERIFY(PageVisible(QStringLiteral("frmStep3")));
+    QTest::mouseClick(Child<QPushButton>(Step3(), "btnSetup"), Qt::LeftButton);
+    // The server holds Main.exe, the first download, until the links are in place.
+    QTRY_VERIFY_WITH_TIMEOUT(!site.Ftp().RetrievedPaths().isEmpty(), FlowWaitMs);
+    const QString updateFiles = site.InstallPath(QStringLiteral("UpdateFiles"));
+    if (attack == QLatin1String("names")) {
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("precious.txt")),
+                            QDir(updateFiles).filePath(QStringLiteral("Upd_Data.dll"))));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("Upd_Updater.exe")),
+                            QDir(updateFiles).filePath(QStringLiteral("Upd_Updater.exe"))));
+    } else {
+        QVERIFY(QDir().rename(updateFiles, site.InstallPath(QStringLiteral("moved aside"))));
+        QVERIFY(QFile::link(outside.path(), updateFiles));
+    }
+    QFile go(release);
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(PageVisible(QStringLiteral("frmStep4")) || seams.endCount > 0, FlowWaitMs);
+    QVERIFY2(seams.messages.isEmpty(), seams.messages.isEmpty() ? "" : qPrintable(seams.messages[0].text));
+
+    // Everything installed came from the server, through the folder the wizard opened.
+    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QVERIFY(site.Read(Data) == UpdateSite::NewPayload(Data));
+    QVERIFY(site.Read(QStringLiteral("Upd_Updater.exe")) == UpdateSite::NewPayload(Updr));
+    // Nothing outside was written, deleted or added.
+    QStringList outsideNow =
+        QDir(outside.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    outsideNow.sort();
+    QCOMPARE(outsideNow, QStringList(outsideFiles.keys()));
+    for (auto it = outsideFiles.begin(); it != outsideFiles.end(); ++it) {
+        QFile file(outside.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
+    }
+    // The links went as links.
+    QVERIFY(!QFileInfo(updateFiles).isSymLink());
+    QVERIFY(!QFileInfo::exists(updateFiles));
+}
+
+void WizardTest::strayFolderUnderAWizardsName_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("text"); // empty: the update succeeds
+    const QString staged = QStringLiteral(
+        "安装更新时无法写入或替换Main.exe,%1处有一个文件夹挡住了它,更新没有完成.安装文件夹中的每个程序文件"
+        "仍然完整可用,请移走这个文件夹后重新运行更新程序.");
+    const QString download =
+        QStringLiteral("无法保存下载的更新文件Main.exe,%1处有一个文件夹挡住了它,请移走这个文件夹后重新运行"
+                       "更新程序.您的程序没有任何改动.");
+    QTest::newRow("empty, beside the programs") << QStringLiteral("Upd_Main.exe") << true << QString();
+    QTest::newRow("with a file, beside the programs") << QStringLiteral("Upd_Main.exe") << false << staged;
+    QTest::newRow("empty, in UpdateFiles") << QStringLiteral("UpdateFiles/Upd_Main.exe") << true << QString();
+    QTest::newRow("with a file, in UpdateFiles")
+        << QStringLiteral("UpdateFiles/Upd_Main.exe") << false << download;
+}
+
+void WizardTest::strayFolderUnderAWizardsName() {
+    QFETCH(QString, folder);
+    QFETCH(bool, empty);
+    QFETCH(QString, text);
+
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("0"), Page("0"));
+    site.Publish(Main, UpdateSite::NewPayload(Main));
+    const QString stray = site.InstallPath(folder);
+    QVERIFY(QDir().mkpath(stray));
+    if (!empty)
+        site.Install().WriteFile(folder + QStringLiteral("/notes.txt"), "the user's");
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    RunDownloads(seams);
+
+    if (text.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(PageVisible(QStringLiteral("frmStep4")), FlowWaitMs);
+        QVERIFY2(seams.messages.isEmpty(),
+                 seams.messages.isEmpty() ? "" : qPrintable(seams.messages[0].text));
+        QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+        QVERIFY(!QFileInfo::exists(stray));
+        return;
+    }
+    QCOMPARE(seams.endCount, 1);
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].text, text.arg(QDir::toNativeSeparators(stray)));
+    QCOMPARE(site.Read(Main), UpdateSite::OldPayload(Main));
+    QCOMPARE(site.Read(folder + QStringLiteral("/notes.txt")), QByteArray("the user's"));
 }
 
 QTEST_MAIN(WizardTest)
