@@ -53,15 +53,15 @@ private:
     QString address_;
 };
 
-// Accepts one connection, reads the request head and sends the given bytes, then closes: an HTTP/1.0
-// answer whose end is the end of the connection. Waits at most 20 seconds for the client.
-void AnswerOnce(int listenFd, QByteArray response) {
+// Accepts one connection (waiting at most 20 seconds for the client) and reads the request head.
+// The connection's descriptor, or -1 when no client came.
+int AcceptRequest(int listenFd) {
     pollfd waiting{listenFd, POLLIN, 0};
     if (::poll(&waiting, 1, 20000) != 1)
-        return;
+        return -1;
     const int client = ::accept(listenFd, nullptr, nullptr);
     if (client < 0)
-        return;
+        return -1;
     QByteArray request;
     char buffer[4096];
     while (!request.contains("\r\n\r\n")) {
@@ -73,6 +73,15 @@ void AnswerOnce(int listenFd, QByteArray response) {
             break;
         request.append(buffer, n);
     }
+    return client;
+}
+
+// Accepts one connection, reads the request head and sends the given bytes, then closes: an HTTP/1.0
+// answer whose end is the end of the connection.
+void AnswerOnce(int listenFd, QByteArray response) {
+    const int client = AcceptRequest(listenFd);
+    if (client < 0)
+        return;
     qsizetype sent = 0;
     while (sent < response.size()) {
         const ssize_t n = ::send(client, response.constData() + sent, response.size() - sent, MSG_NOSIGNAL);
@@ -98,24 +107,11 @@ public:
 
 private:
     static bool Serve(int listenFd, const QByteArray& response) {
-        pollfd waiting{listenFd, POLLIN, 0};
-        if (::poll(&waiting, 1, 20000) != 1)
-            return false;
-        const int client = ::accept(listenFd, nullptr, nullptr);
+        const int client = AcceptRequest(listenFd);
         if (client < 0)
             return false;
-        QByteArray request;
         char buffer[4096];
         bool closedByClient = false;
-        while (!request.contains("\r\n\r\n")) {
-            pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, 20000) != 1)
-                break;
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, n);
-        }
         if (::send(client, response.constData(), response.size(), MSG_NOSIGNAL) == response.size()) {
             for (;;) {
                 pollfd readable{client, POLLIN, 0};

@@ -1,5 +1,6 @@
 // The FTP half of the transfer control against a real FTP server on a loopback address.
 #include "platform/inet/Inet.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServer.h"
 
 #include <QDeadlineTimer>
@@ -12,14 +13,13 @@
 #include <QThread>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <optional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using kvo::inet::Inet;
 using kvo::inet::RequestFailure;
+using kvo::test::FileSizeLimit;
 using kvo::test::FtpServer;
 
 namespace {
@@ -75,31 +75,6 @@ int EndState(QSignalSpy& spy) {
     const QList<int> states = WaitForEnd(spy);
     return states.isEmpty() ? -1 : states.last();
 }
-
-// While it lives, no file of this process may grow beyond `bytes`: a write past it fails (EFBIG) as on
-// a full disk, instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool Active() const { return active_; }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
 
 } // namespace
 

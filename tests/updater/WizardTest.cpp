@@ -8,6 +8,7 @@
 #include "Updater/frmStep4.h"
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/updater/UpdateSite.h"
 
 #include <QApplication>
@@ -23,11 +24,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace kvo::updater;
+using kvo::test::FileSizeLimit;
 using kvo::test::FtpServer;
 using kvo::test::SeamRecorder;
 using kvo::test::UpdateSite;
@@ -83,29 +83,6 @@ char* toString(const DownloadView& v) {
 QString Page(const QString& digit) {
     return QStringLiteral("OK 1.0.0 build ") + digit;
 }
-
-// While it lives, no file of this process may grow beyond `bytes`: a write past it fails (EFBIG) as on
-// a full disk, instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -918,8 +895,10 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
         // No file of this process may grow beyond the bound: a write past it fails (EFBIG) instead of
         // ending the process.
         std::optional<FileSizeLimit> limit;
-        if (fault == QLatin1String("write"))
+        if (fault == QLatin1String("write")) {
             limit.emplace(UpdateSite::NewPayload(Data).size() * 3 / 2);
+            QVERIFY(limit->Active());
+        }
         QVERIFY(!Step4().Installed());
     }
 
