@@ -12,9 +12,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <linux/capability.h>
 #include <optional>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -367,19 +368,49 @@ TEST_F(InstallerTest, StartRemovesEmptyStrayFoldersOnly) {
     EXPECT_EQ(Read(Path(QStringLiteral("UpdateFiles/Upd_Updater.exe"))), download);
 }
 
-// Looks fail for a user who may not search the install folder: that is no "nothing there", so the
+// While it lives, the calling thread works without the rights that let root pass over a file's
+// permissions, so a folder's mode binds it as it binds any user. Capabilities belong to a thread; the
+// rest of the process keeps them. Works for root and for root of a user namespace alike.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        active_ = syscall(SYS_capget, &header_, saved_) == 0;
+        if (!active_)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        active_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (active_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// Looks fail in an install folder that may not be searched: that is no "nothing there", so the
 // clean-up reports that UpdateFiles is not gone.
 TEST_F(InstallerTest, AFailedLookIsAFailureNotNothing) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to look as another user";
     UpdateInstaller installer(install.Folder(), publisher.PublicKey());
-    // The file system user of this thread becomes nobody, without the rights of root; the install
-    // folder is the owner's alone.
-    setfsuid(65534);
-    const bool lookedAsNobody = setfsuid(uid_t(-1)) == 65534; // an invalid id only reads the current one
-    const bool removed = installer.RemoveUpdateFiles();
-    setfsuid(0);
-    ASSERT_TRUE(lookedAsNobody);
+    const QByteArray folder = QFile::encodeName(install.Folder());
+    ASSERT_EQ(chmod(folder.constData(), 0600), 0); // readable, not searchable
+    bool removed = true;
+    bool withoutOverride = false;
+    {
+        WithoutPermissionOverride thread;
+        withoutOverride = thread.Active();
+        removed = installer.RemoveUpdateFiles();
+    }
+    ASSERT_EQ(chmod(folder.constData(), 0700), 0);
+    ASSERT_TRUE(withoutOverride);
     EXPECT_FALSE(removed);
     EXPECT_EQ(KindOf(Path(QStringLiteral("UpdateFiles/Upd_Main.exe"))), EntryKind::File);
 }
