@@ -1,6 +1,7 @@
 #include "Updater/UpdateInstaller.h"
 
 #include "Updater/UpdateLimits.h"
+#include "platform/files/Descriptor.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -17,22 +18,6 @@ namespace {
 constexpr mode_t ProgramMode = 0755;
 // Read in pieces; the buffer grows with what arrives.
 constexpr qint64 ReadPiece = 1024 * 1024;
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
 
 // Reads the open file to its end, but never more than `limit` + 1 bytes, so a file beyond the limit is
 // told apart without reading it whole. Its size as the file says it is the first guess for the buffer;
@@ -68,7 +53,7 @@ std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
 
 UpdateInstaller::UpdateInstaller(const QString& installFolder, const QString& publisherKey,
                                  UpdateFilesHandle updateFiles)
-    : installFolderPath_(installFolder), installFolder_(FolderHandle::Open(installFolder)),
+    : installFolderPath_(installFolder), installFolder_(files::FolderHandle::Open(installFolder)),
       publisherKey_(publisherKey), updateFiles_(std::move(updateFiles)) {
     if (!installFolder_.IsOpen())
         qWarning("Update: cannot open the install folder %s: %s", qUtf8Printable(installFolder),
@@ -83,7 +68,7 @@ QString UpdateInstaller::DownloadPath(const Component& component) const {
     return QDir(InstallPath(UpdateFilesFolder)).filePath(component.stagedFile);
 }
 
-bool UpdateInstaller::Fail(const FolderHandle& folder, const QString& name) {
+bool UpdateInstaller::Fail(const files::FolderHandle& folder, const QString& name) {
     const int error = errno;
     qWarning("Update: %s: %s", qUtf8Printable(folder.PathOf(name)), std::strerror(error));
     fault_ = {FileFault::Other, folder.PathOf(name), files::EntryKind::None};
@@ -99,11 +84,11 @@ bool UpdateInstaller::Fail(const FolderHandle& folder, const QString& name) {
     return false;
 }
 
-const FolderHandle* UpdateInstaller::HeldUpdateFiles() {
+const files::FolderHandle* UpdateInstaller::HeldUpdateFiles() {
     if (!updateFiles_ && installFolder_.IsOpen()) {
-        FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, false);
+        files::FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, false);
         if (folder.IsOpen())
-            updateFiles_ = std::make_shared<const FolderHandle>(std::move(folder));
+            updateFiles_ = std::make_shared<const files::FolderHandle>(std::move(folder));
     }
     return updateFiles_.get();
 }
@@ -113,10 +98,10 @@ bool UpdateInstaller::PrepareDownload(const Component& component) {
     if (!installFolder_.IsOpen())
         return Fail(installFolder_, QString());
     if (!updateFiles_) {
-        FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, true);
+        files::FolderHandle folder = installFolder_.OpenChild(UpdateFilesFolder, true);
         if (!folder.IsOpen())
             return Fail(installFolder_, UpdateFilesFolder);
-        updateFiles_ = std::make_shared<const FolderHandle>(std::move(folder));
+        updateFiles_ = std::make_shared<const files::FolderHandle>(std::move(folder));
     }
     // An earlier file under the download's name is replaced by the download as it is named; anything
     // else goes now (a link as a link), and a folder there would refuse the download.
@@ -134,7 +119,7 @@ bool UpdateInstaller::VerifyDownloads(int mask) {
                                                              : ReleaseCheck::MalformedPublisherKey;
         return false;
     }
-    const FolderHandle* folder = HeldUpdateFiles();
+    const files::FolderHandle* folder = HeldUpdateFiles();
     QHash<int, QByteArray> payloads;
     for (const Component& component : ComponentsIn(mask)) {
         // Only a regular file in the folder held for the run is read: a link, a FIFO or a folder under
@@ -206,8 +191,8 @@ bool UpdateInstaller::WriteStagedCopy(const Component& component) {
     // On the disk before it can replace a program: after a power cut the program's name holds the old
     // file or the whole new one, never an empty one.
     struct stat written {};
-    bool done =
-        WriteAll(fd, payload) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    bool done = files::WriteAll(fd, payload.constData(), std::size_t(payload.size())) &&
+                ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
     int error = errno;
     if (::close(fd) != 0 && done) {
         done = false;
@@ -254,7 +239,7 @@ bool UpdateInstaller::Run(const InstallOperation& operation) {
         return WriteStagedCopy(component);
     case InstallOperation::DeleteDownload: {
         // Not needed for the install to stand: the clean-up removes it again.
-        const FolderHandle* folder = HeldUpdateFiles();
+        const files::FolderHandle* folder = HeldUpdateFiles();
         if (!folder || !folder->Clear(component.stagedFile))
             qWarning("Install: cannot delete the download of %s", qUtf8Printable(component.installedFile));
         return true;
@@ -278,7 +263,7 @@ bool UpdateInstaller::Install(const Component& component) {
 bool UpdateInstaller::RemoveUpdateFiles() {
     if (!installFolder_.IsOpen())
         return false;
-    const FolderHandle* folder = HeldUpdateFiles();
+    const files::FolderHandle* folder = HeldUpdateFiles();
     if (!folder) {
         switch (installFolder_.KindOf(UpdateFilesFolder)) {
         case files::EntryKind::None:
@@ -305,9 +290,14 @@ bool UpdateInstaller::RemoveUpdateFiles() {
         qWarning("Update: %s holds files of its own and stays", qUtf8Printable(folder->Path()));
         return false;
     }
-    if (installFolder_.KindOf(UpdateFilesFolder) == files::EntryKind::Other)
+    switch (installFolder_.KindOf(UpdateFilesFolder)) {
+    case files::EntryKind::None:
+        return true;
+    case files::EntryKind::Other:
         return installFolder_.Clear(UpdateFilesFolder);
-    return installFolder_.KindOf(UpdateFilesFolder) == files::EntryKind::None;
+    default:
+        return false;
+    }
 }
 
 void UpdateInstaller::RemoveInterruptedInstall() {
@@ -321,7 +311,7 @@ void UpdateInstaller::RemoveInterruptedInstall() {
             qWarning("Update: %s stays: %s", qUtf8Printable(installFolder_.PathOf(component.stagedFile)),
                      std::strerror(errno));
     }
-    const FolderHandle* folder = HeldUpdateFiles();
+    const files::FolderHandle* folder = HeldUpdateFiles();
     for (const Component& component : folder ? AllComponents() : QList<Component>()) {
         if (!folder->RemoveEmptyFolder(component.stagedFile))
             qWarning("Update: %s stays: %s", qUtf8Printable(folder->PathOf(component.stagedFile)),

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Updater/Components.h"
-#include "Updater/FolderHandle.h"
 #include "Updater/ReleaseSignature.h"
+#include "platform/files/FolderHandle.h"
 
 #include <QHash>
 #include <QList>
@@ -41,7 +41,7 @@ struct FileFault {
 };
 
 // The UpdateFiles folder of one run, held open from the first download to the end of the wizard.
-using UpdateFilesHandle = std::shared_ptr<const FolderHandle>;
+using UpdateFilesHandle = std::shared_ptr<const files::FolderHandle>;
 
 // Verifies this run's downloads in UpdateFiles and installs them into the install folder. Knows no
 // window; the install page drives it and tells the user. Every download is made, read and deleted
@@ -101,14 +101,14 @@ public:
 
 private:
     // UpdateFiles as held, or opened now without making it; null when it cannot be opened.
-    const FolderHandle* HeldUpdateFiles();
+    const files::FolderHandle* HeldUpdateFiles();
     bool WriteStagedCopy(const Component& component);
     bool ReplaceInstalled(const Component& component);
     // Records why a step on `name` of `folder` failed, from errno and what stands under the name.
-    bool Fail(const FolderHandle& folder, const QString& name);
+    bool Fail(const files::FolderHandle& folder, const QString& name);
 
     QString installFolderPath_;
-    FolderHandle installFolder_;
+    files::FolderHandle installFolder_;
     QString publisherKey_;
     UpdateFilesHandle updateFiles_;
     QHash<int, QByteArray> verifiedPayloads_;

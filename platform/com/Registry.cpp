@@ -1,5 +1,6 @@
 #include "platform/com/Registry.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/RegularFd.h"
 
 #include <algorithm>
@@ -48,21 +49,6 @@ bool IsStorableName(const std::string& name) {
     if (HasLineBreak(name) || name.find('=') != std::string::npos || name == kDefaultValueName)
         return false;
     return name.empty() || (name.front() != ';' && name.front() != '[');
-}
-
-// Writes all bytes to the file descriptor, retrying short writes.
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Reads the descriptor to its end.
@@ -162,7 +148,8 @@ HRESULT Registry::Save() const {
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return REGDB_E_WRITEREGDB;
-    const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
+    const std::string bytes = text.str();
+    const bool written = files::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temp.c_str(), file_.c_str()) != 0) {
         ::unlink(temp.c_str());

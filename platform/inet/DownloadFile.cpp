@@ -1,5 +1,7 @@
 #include "platform/inet/DownloadFile.h"
 
+#include "platform/files/Descriptor.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -66,17 +68,7 @@ bool DownloadFile::Open(int folderFd, const QByteArray& name) {
 bool DownloadFile::Write(const char* data, qint64 size) {
     if (fd_ < 0 || error_ != 0)
         return false;
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail();
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return files::WriteAll(fd_, data, std::size_t(size)) || Fail();
 }
 
 bool DownloadFile::NameUnnamedFile() {

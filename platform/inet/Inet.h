@@ -29,6 +29,8 @@ enum InetState : int {
 // bounds: the file grew past MaxFileSize, or it arrived slower than the transfer floor.
 enum class RequestFailure { None, Network, LocalFile, TooLarge, TooSlow };
 
+struct FtpGetOperation;
+
 // Outcome of a synchronous page read: the whole body, or why there is none.
 struct FetchResult {
     bool ok = false;
@@ -104,7 +106,7 @@ private:
     int floorWindowSeconds_ = 0;
     RequestFailure lastFailure_ = RequestFailure::None;
     // Starts an FTP "GET"; takes over `folderFd` (-1: the folder of the local path is opened).
-    bool StartFtpGet(const QString& operation, int folderFd);
+    bool StartFtpGet(const FtpGetOperation& operation, int folderFd);
     // Runs on the owner's thread for each state the FTP worker reaches; `failure` comes with icError.
     void DeliverFtpState(int state, RequestFailure failure);
     // Made by the first Execute; its deleter comes with it, so that a program without FTP needs none of

@@ -271,7 +271,8 @@ Inet::FtpRequest& Inet::Ftp() {
 }
 
 bool Inet::Execute(const QString& operation) {
-    return StartFtpGet(operation, -1);
+    const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
+    return parsed && StartFtpGet(*parsed, -1);
 }
 
 bool Inet::Execute(const QString& operation, const LocalFolder& folder) {
@@ -282,19 +283,16 @@ bool Inet::Execute(const QString& operation, const LocalFolder& folder) {
     if (QDir::cleanPath(QFileInfo(local).path()) != QDir::cleanPath(QDir::fromNativeSeparators(folder.path)))
         return false;
     const int own = ::fcntl(folder.handle, F_DUPFD_CLOEXEC, 0);
-    return own >= 0 && StartFtpGet(operation, own);
+    return own >= 0 && StartFtpGet(*parsed, own);
 }
 
-bool Inet::StartFtpGet(const QString& operation, int folderFd) {
+bool Inet::StartFtpGet(const FtpGetOperation& operation, int folderFd) {
     const auto refuse = [folderFd] {
         if (folderFd >= 0)
             ::close(folderFd);
         return false;
     };
-    if (Ftp().busy)
-        return refuse();
-    const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
-    if (!parsed || RemoteHost.isEmpty())
+    if (Ftp().busy || RemoteHost.isEmpty())
         return refuse();
 
     QUrl server;
@@ -307,10 +305,10 @@ bool Inet::StartFtpGet(const QString& operation, int folderFd) {
     FtpJob job;
     // "%2F" keeps the remote path absolute, as the operation gives it, instead of relative to the
     // login folder.
-    job.url = server.toEncoded() + "/%2F" + QUrl::toPercentEncoding(parsed->remotePath.mid(1), "/");
+    job.url = server.toEncoded() + "/%2F" + QUrl::toPercentEncoding(operation.remotePath.mid(1), "/");
     job.user = UserName.toUtf8();
     job.password = Password.toUtf8();
-    job.localPath = folderFd >= 0 ? QDir::fromNativeSeparators(parsed->localPath) : parsed->localPath;
+    job.localPath = folderFd >= 0 ? QDir::fromNativeSeparators(operation.localPath) : operation.localPath;
     job.folderFd = folderFd;
     job.timeoutSeconds = requestTimeoutSeconds_;
     job.maxFileSize = MaxFileSize;

@@ -1,4 +1,4 @@
-#include "Updater/FolderHandle.h"
+#include "platform/files/FolderHandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvo::updater {
+namespace kvo::files {
 namespace {
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
@@ -71,8 +71,8 @@ QString FolderHandle::PathOf(const QString& name) const {
     return QDir::toNativeSeparators(QDir(path_).filePath(name));
 }
 
-files::EntryKind FolderHandle::KindOf(const QString& name) const {
-    return files::KindAt(fd_, Native(name).constData());
+EntryKind FolderHandle::KindOf(const QString& name) const {
+    return KindAt(fd_, Native(name).constData());
 }
 
 bool FolderHandle::Holds(const QString& name, const FolderHandle& other) const {
@@ -84,12 +84,13 @@ bool FolderHandle::Holds(const QString& name, const FolderHandle& other) const {
 
 bool FolderHandle::Clear(const QString& name) const {
     switch (KindOf(name)) {
-    case files::EntryKind::None:
+    case EntryKind::None:
         return true;
-    case files::EntryKind::Unknown:
+    case EntryKind::Unknown:
         return false;
-    case files::EntryKind::Folder:
-        return RemoveEmptyFolder(name);
+    case EntryKind::Folder:
+        // Removes nothing but an empty folder.
+        return ::unlinkat(fd_, Native(name).constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
     default:
         return ::unlinkat(fd_, Native(name).constData(), 0) == 0 || errno == ENOENT;
     }
@@ -97,10 +98,10 @@ bool FolderHandle::Clear(const QString& name) const {
 
 bool FolderHandle::RemoveEmptyFolder(const QString& name) const {
     switch (KindOf(name)) {
-    case files::EntryKind::Folder:
+    case EntryKind::Folder:
         // Removes nothing but an empty folder; a link under the name is no folder (ENOTDIR).
         return ::unlinkat(fd_, Native(name).constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
-    case files::EntryKind::Unknown:
+    case EntryKind::Unknown:
         return false;
     default:
         return true;
@@ -114,7 +115,7 @@ int FolderHandle::CreateNewFile(const QString& name) const {
 }
 
 int FolderHandle::OpenRegularFile(const QString& name) const {
-    return files::OpenRegularFd(fd_, Native(name).constData(), files::FollowLinks::No);
+    return OpenRegularFd(fd_, Native(name).constData(), FollowLinks::No);
 }
 
 bool FolderHandle::Rename(const QString& from, const QString& to) const {
@@ -125,4 +126,4 @@ bool FolderHandle::Sync() const {
     return ::fsync(fd_) == 0;
 }
 
-} // namespace kvo::updater
+} // namespace kvo::files

@@ -5,11 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kvo::updater {
+namespace kvo::files {
 
 // A folder held open. Every name given to it is one entry directly in that folder, looked at, made,
-// renamed and removed there without following a link under the name: a link found under one of the
-// wizard's names goes as a link, nothing is read, written or deleted where it points, and a folder
+// renamed and removed there without following a link under the name: a link found under a name goes
+// as a link, nothing is read, written or deleted where it points, and a folder
 // whose path is replaced meanwhile is still the one that was opened. Failures leave errno set.
 class FolderHandle {
 public:
@@ -32,7 +32,7 @@ public:
     QString Path() const { return path_; }
     QString PathOf(const QString& name) const;
 
-    files::EntryKind KindOf(const QString& name) const;
+    EntryKind KindOf(const QString& name) const;
     // Whether the entry under `name` is `other` itself (and not a link to it, or another folder).
     bool Holds(const QString& name, const FolderHandle& other) const;
     // Removes what stands under the name unless it is a folder with something in it: a link or any
@@ -58,4 +58,4 @@ private:
     QString path_;
 };
 
-} // namespace kvo::updater
+} // namespace kvo::files
