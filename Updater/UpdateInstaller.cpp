@@ -1,7 +1,8 @@
 #include "Updater/UpdateInstaller.h"
 
 #include "Updater/UpdateLimits.h"
-#include "platform/files/Descriptor.h"
+#include "platform/files/BoundedRead.h"
+#include "platform/files/NewFile.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -16,38 +17,6 @@ namespace {
 
 // What a program file gets when there is no earlier one to take the mode from.
 constexpr mode_t ProgramMode = 0755;
-// Read in pieces; the buffer grows with what arrives.
-constexpr qint64 ReadPiece = 1024 * 1024;
-
-// Reads the open file to its end, but never more than `limit` + 1 bytes, so a file beyond the limit is
-// told apart without reading it whole. Its size as the file says it is the first guess for the buffer;
-// a file that grows meanwhile grows the buffer. Nothing on a read error.
-std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return std::nullopt;
-    QByteArray bytes;
-    // One byte more than the file, so the read that finds its end fits too.
-    bytes.reserve(qsizetype(qMin<qint64>(info.st_size, limit) + 1));
-    while (bytes.size() <= limit) {
-        const qsizetype had = bytes.size();
-        // The room reserved is filled first; beyond it the buffer grows as QByteArray grows.
-        const qint64 room = bytes.capacity() > had ? bytes.capacity() - had : ReadPiece;
-        const qint64 piece = qMin(qMin(ReadPiece, room), limit + 1 - had);
-        bytes.resize(had + piece);
-        const ssize_t got = ::read(fd, bytes.data() + had, size_t(piece));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(had);
-            continue;
-        }
-        if (got < 0)
-            return std::nullopt;
-        bytes.resize(had + got);
-        if (got == 0)
-            break;
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -129,7 +98,7 @@ bool UpdateInstaller::VerifyDownloads(int mask) {
             rejection_.component = component;
             return false;
         }
-        std::optional<QByteArray> bytes = ReadUpTo(fd, MaxReleaseFileSize);
+        std::optional<QByteArray> bytes = files::ReadUpTo<QByteArray>(fd, MaxReleaseFileSize);
         ::close(fd);
         if (!bytes) {
             rejection_.component = component;
@@ -171,39 +140,25 @@ bool UpdateInstaller::WriteStagedCopy(const Component& component) {
     const QByteArray payload = verifiedPayloads_.take(component.kind);
     if (!installFolder_.IsOpen())
         return Fail(installFolder_, staged);
-    // The staged name is the temporary file itself: whatever stands there (a link goes as a link, an
-    // empty folder too) is removed, and the file is made new, so nothing is written through a link. A
-    // half-written copy never stands under the installed name and is removed at the wizard's next
-    // start.
+    // Whatever stands under the staged name (a link goes as a link, an empty folder too) is removed,
+    // and the copy is made new and put under the name only whole, synced and with its mode: whenever
+    // the wizard dies, the staged name holds nothing or a whole program, never a part of one.
     if (!installFolder_.Clear(staged))
         return Fail(installFolder_, staged);
-    const int fd = installFolder_.CreateNewFile(staged);
-    if (fd < 0)
-        return Fail(installFolder_, staged);
-    // The new program must be as startable as the one it replaces; the mode is set on the open file,
-    // never by name.
+    // The new program must be as startable as the one it replaces.
     struct stat installed {};
     const mode_t mode = ::fstatat(installFolder_.Fd(), QFile::encodeName(component.installedFile).constData(),
                                   &installed, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISREG(installed.st_mode)
                             ? (installed.st_mode & 0777) | S_IRUSR | S_IWUSR
                             : ProgramMode;
-    // On the disk before it can replace a program: after a power cut the program's name holds the old
-    // file or the whole new one, never an empty one.
-    struct stat written {};
-    bool done = files::WriteAll(fd, payload.constData(), std::size_t(payload.size())) &&
-                ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && done) {
-        done = false;
-        error = errno;
-    }
-    if (!done) {
-        ::unlinkat(installFolder_.Fd(), QFile::encodeName(staged).constData(), 0);
-        errno = error;
+    files::NewFile copy;
+    if (!copy.Open(installFolder_.Fd(), QFile::encodeName(staged).toStdString(), mode) ||
+        !copy.Write(payload.constData(), std::size_t(payload.size())) || !copy.Commit()) {
+        errno = copy.Error();
         return Fail(installFolder_, staged);
     }
-    stagedCopies_.insert(component.kind, {written.st_dev, written.st_ino});
+    stagedCopies_.insert(component.kind, copy.Identity());
     return true;
 }
 
@@ -215,7 +170,7 @@ bool UpdateInstaller::ReplaceInstalled(const Component& component) {
     if (copy == stagedCopies_.cend() ||
         ::fstatat(installFolder_.Fd(), QFile::encodeName(component.stagedFile).constData(), &staged,
                   AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(staged.st_mode) || staged.st_dev != copy->device || staged.st_ino != copy->inode) {
+        !S_ISREG(staged.st_mode) || !(files::FileIdentity{staged.st_dev, staged.st_ino} == *copy)) {
         qWarning("Install: %s is not the copy written for it", qUtf8Printable(component.stagedFile));
         fault_ = {FileFault::Other, installFolder_.PathOf(component.stagedFile), files::EntryKind::None};
         return false;

@@ -3,6 +3,7 @@
 #include "Updater/Components.h"
 #include "Updater/ReleaseSignature.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/NewFile.h"
 
 #include <QHash>
 #include <QList>
@@ -113,11 +114,7 @@ private:
     UpdateFilesHandle updateFiles_;
     QHash<int, QByteArray> verifiedPayloads_;
     // The staged copies this installer wrote, by component: only these are renamed over a program.
-    struct FileIdentity {
-        dev_t device;
-        ino_t inode;
-    };
-    QHash<int, FileIdentity> stagedCopies_;
+    QHash<int, files::FileIdentity> stagedCopies_;
     Rejection rejection_;
     FileFault fault_;
 };
