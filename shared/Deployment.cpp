@@ -3,11 +3,13 @@
 #include "platform/files/RegularFile.h"
 #include "platform/ui/Process.h"
 #include "shared/FileNames.h"
+#include "shared/ReadToEnd.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -25,27 +27,28 @@ QString Unquoted(const QString& value) {
     return value;
 }
 
-// The file's bytes; nothing when no regular file stands under the name or it is larger than any
-// deployment file is. A pipe, a folder or a device there reads as a missing file, without waiting on it;
-// a file beyond the limit is not cut at some byte (which could cut a value short) but read as missing.
+// The file's bytes; nothing when no regular file stands under the name, it is larger than any
+// deployment file is, or reading it fails. A pipe, a folder or a device there reads as a missing file,
+// without waiting on it; a file beyond the limit, or one whose read failed part way, is not cut at some
+// byte (which could cut a value short) but read as missing.
 std::optional<QByteArray> ReadBounded(const QString& path) {
     const std::unique_ptr<QFile> file = files::OpenRegularFile(path);
     if (!file)
         return std::nullopt;
-    // One byte beyond the limit tells a file that is too large, however its size changes meanwhile.
-    QByteArray bytes;
-    while (bytes.size() <= Deployment::MaxFileSize) {
-        const QByteArray chunk = file->read(Deployment::MaxFileSize + 1 - bytes.size());
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-    }
-    if (bytes.size() > Deployment::MaxFileSize) {
+    BoundedRead read = ReadToEnd(file->handle(), Deployment::MaxFileSize);
+    switch (read.outcome) {
+    case BoundedRead::Outcome::Whole:
+        return std::move(read.bytes);
+    case BoundedRead::Outcome::TooLarge:
         qWarning("%s is larger than %lld bytes and is not read", qUtf8Printable(path),
                  static_cast<long long>(Deployment::MaxFileSize));
         return std::nullopt;
+    case BoundedRead::Outcome::Failed:
+        qWarning("%s could not be read (%s) and counts as missing", qUtf8Printable(path),
+                 std::strerror(read.error));
+        return std::nullopt;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 // "section/key" -> value; a key given twice keeps its last value.

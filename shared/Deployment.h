@@ -22,7 +22,7 @@ struct Deployment {
     // written up to the end of its line, blanks around it dropped; double quotes around a value keep
     // its blanks and are taken off. Nothing inside a value is a comment or an escape. Only a regular
     // file (or a link to one) of at most MaxFileSize bytes is read: a pipe, a folder, a device or a
-    // larger file there reads as a missing file, at once.
+    // larger file there reads as a missing file, at once, and so does a file whose reading fails.
     static Deployment Load(const QString& installFolder = QString());
 
     // "http://" + web host + "/wexdal/Kvo/" + page name; empty when no web host is configured.

@@ -85,24 +85,50 @@ bool ParseStatusLine(QByteArrayView line, int* status) {
     return true;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A head line after the status line is one field, "name: value", whole on its line. A line that
+// starts with a blank continues the one before it in old HTTP, a blank in or after the name hides
+// where the name ends, and a line without a colon names nothing: readers that read such a line
+// differently disagree on the page's length, so it is refused rather than read some way.
+std::optional<QString> FieldLineFault(QByteArrayView line) {
+    if (IsBlank(line.front()))
+        return QStringLiteral("the host's answer has a folded head line");
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return QStringLiteral("the host's answer has a head line without a colon");
+    if (colon == 0)
+        return QStringLiteral("the host's answer has a head line without a field name");
+    if (std::any_of(line.begin(), line.begin() + colon, IsBlank))
+        return QStringLiteral("the host's answer has a head line with a blank in its field name");
+    return std::nullopt;
+}
+
 Head ParseHead(QByteArrayView headBytes) {
+    // The head's lines up to its blank line, which ends it.
     QList<QByteArrayView> lines;
     for (qsizetype start = 0; start < headBytes.size();) {
         qsizetype end = headBytes.indexOf('\n', start);
         if (end < 0)
             end = headBytes.size();
         QByteArrayView line = headBytes.sliced(start, end - start);
-        lines.append(line.endsWith('\r') ? line.chopped(1) : line);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        lines.append(line);
         start = end + 1;
     }
     Head head;
     if (lines.isEmpty() || !ParseStatusLine(lines.first(), &head.status))
         return Refused(QStringLiteral("the host's answer is not HTTP"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (const std::optional<QString> fault = FieldLineFault(lines.at(i)))
+            return Refused(*fault);
         const qsizetype colon = lines.at(i).indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = lines.at(i).first(colon).trimmed().toByteArray().toLower();
+        const QByteArray name = lines.at(i).first(colon).toByteArray().toLower();
         const QByteArrayView value = lines.at(i).sliced(colon + 1).trimmed();
         if (name == "content-length") {
             if (!IsDigits(value))

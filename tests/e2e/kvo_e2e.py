@@ -230,9 +230,13 @@ class Session:
         return window
 
     def wait_started_main(self):
-        """The pid of the Main.exe of the install folder that another program started (one only)."""
+        """The pid of the Main.exe of the install folder that another program started (one only). A
+        process of Main.exe whose parent is a Main.exe is no second Main but a child that Main forked:
+        with no session bus set, Main's start forks one to launch a bus, and under load it lives a
+        while before it runs another program or ends."""
         def started():
-            pids = [p for p in self.program_pids("Main.exe") if alive(p)]
+            pids = [p for p in self.program_pids("Main.exe")
+                    if alive(p) and os.path.basename(program_file(parent_pid(p)) or "") != "Main.exe"]
             self.check(len(pids) <= 1, f"several Main.exe run: {pids}")
             return pids[0] if pids else None
         return self.wait_until("no Main.exe of the install folder started", started, PROCESS_WAIT)
@@ -242,12 +246,8 @@ class Session:
         folder = os.path.realpath(self.install)
         found = []
         for pid in self._session_pids():
-            try:
-                exe = os.readlink(f"/proc/{pid}/exe")
-            except OSError:
-                continue
-            exe = exe.removesuffix(" (deleted)")
-            if os.path.dirname(exe) == folder and (program is None or os.path.basename(exe) == program):
+            exe = program_file(pid)
+            if exe and os.path.dirname(exe) == folder and (program is None or os.path.basename(exe) == program):
                 found.append(pid)
         return found
 
@@ -513,6 +513,26 @@ def alive(pid):
             return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
     except OSError:
         return False
+
+
+def program_file(pid):
+    """The program file that process `pid` runs, also when it has been replaced since; None when the
+    process is gone or cannot be looked at."""
+    if pid is None:
+        return None
+    try:
+        return os.readlink(f"/proc/{pid}/exe").removesuffix(" (deleted)")
+    except OSError:
+        return None
+
+
+def parent_pid(pid):
+    """The parent of process `pid`, or None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return int(f.read().rsplit(b")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def _required_env(name):

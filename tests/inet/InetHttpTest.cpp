@@ -361,6 +361,47 @@ TEST(InetHttpPeers, AHeadThatIsNotPlainHttpIsRefused) {
     EXPECT_EQ(noReason.body, u"OK 1.5.0 1"_qs);
 }
 
+// Every head line after the status line is one field, "name: value", on one line: a line that starts
+// with a blank (a fold, which older hosts used to continue the line before), a name with a blank in it
+// or before its colon, and a line without a colon are not read around but refused, since a reader that
+// took them otherwise would read another page length than the host meant.
+TEST(InetHttpPeers, AHeadLineThatIsNotOneFieldIsRefused) {
+    const QByteArray page = "\r\n\r\nOK 1.5.0 1";
+    const QByteArray refused[] = {
+        // folded: a blank, then what would read as a field of its own
+        "HTTP/1.0 200 OK\r\nServer: x\r\n Content-Length: 2" + page,
+        "HTTP/1.0 200 OK\r\nServer: x\r\n\tContent-Length: 2" + page,
+        "HTTP/1.0 200 OK\r\n Content-Length: 2" + page,
+        "HTTP/1.0 200 OK\nServer: x\n Content-Length: 2\n\nOK 1.5.0 1",
+        // blanks in the name or before the colon
+        "HTTP/1.0 200 OK\r\nContent-Length : 2" + page,
+        "HTTP/1.0 200 OK\r\nContent-Length\t: 2" + page,
+        "HTTP/1.0 200 OK\r\nContent Length: 2" + page,
+        "HTTP/1.0 200 OK\r\nContent-Length: 10\r\nX Cache: hit" + page,
+        // no colon, or nothing before it
+        "HTTP/1.0 200 OK\r\nContent-Length 2" + page,
+        "HTTP/1.0 200 OK\r\nServer: x\r\nno field here" + page,
+        "HTTP/1.0 200 OK\r\n: 2" + page,
+    };
+    for (const QByteArray& answer : refused) {
+        const FetchResult fetched = ReadAnswer(answer);
+        EXPECT_FALSE(fetched.ok) << answer.constData();
+        EXPECT_TRUE(fetched.body.isEmpty()) << answer.constData();
+        EXPECT_TRUE(fetched.error.contains(u"head line"_qs)) << fetched.error.toStdString();
+    }
+    // Blanks after the colon and inside a value are the value's business.
+    const QByteArray accepted[] = {
+        "HTTP/1.0 200 OK\r\nContent-Length:10" + page,
+        "HTTP/1.0 200 OK\r\nContent-Length:\t10\t" + page,
+        "HTTP/1.0 200 OK\r\nServer: SimpleHTTP/0.6 Python/3.11.2\r\nX-Empty:\r\nContent-Length: 10" + page,
+    };
+    for (const QByteArray& answer : accepted) {
+        const FetchResult fetched = ReadAnswer(answer);
+        ASSERT_TRUE(fetched.ok) << answer.constData() << ": " << fetched.error.toStdString();
+        EXPECT_EQ(fetched.body, u"OK 1.5.0 1"_qs) << answer.constData();
+    }
+}
+
 // The head has a bound of its own, 16 KiB with its blank line, apart from the body's cap.
 TEST(InetHttpPeers, AHeadPastItsBoundIsRefused) {
     const auto answerWithHead = [](qsizetype headSize) {
