@@ -1,9 +1,9 @@
 #include "shared/Deployment.h"
 
+#include "platform/files/BoundedRead.h"
 #include "platform/files/RegularFile.h"
 #include "platform/ui/Process.h"
 #include "shared/FileNames.h"
-#include "shared/ReadToEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,20 +35,18 @@ std::optional<QByteArray> ReadBounded(const QString& path) {
     const std::unique_ptr<QFile> file = files::OpenRegularFile(path);
     if (!file)
         return std::nullopt;
-    BoundedRead read = ReadToEnd(file->handle(), Deployment::MaxFileSize);
-    switch (read.outcome) {
-    case BoundedRead::Outcome::Whole:
-        return std::move(read.bytes);
-    case BoundedRead::Outcome::TooLarge:
+    std::optional<QByteArray> bytes = files::ReadUpTo<QByteArray>(file->handle(), Deployment::MaxFileSize);
+    if (!bytes) {
+        qWarning("%s could not be read (%s) and counts as missing", qUtf8Printable(path),
+                 std::strerror(errno));
+        return std::nullopt;
+    }
+    if (bytes->size() > Deployment::MaxFileSize) {
         qWarning("%s is larger than %lld bytes and is not read", qUtf8Printable(path),
                  static_cast<long long>(Deployment::MaxFileSize));
         return std::nullopt;
-    case BoundedRead::Outcome::Failed:
-        qWarning("%s could not be read (%s) and counts as missing", qUtf8Printable(path),
-                 std::strerror(read.error));
-        return std::nullopt;
     }
-    return std::nullopt;
+    return bytes;
 }
 
 // "section/key" -> value; a key given twice keeps its last value.

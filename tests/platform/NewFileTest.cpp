@@ -270,4 +270,26 @@ TEST(BoundedReadTest, AReadThatFailsIsNoEndOfFile) {
     ::unlink(pattern);
 }
 
+// A read that fails after the first bytes came: what came is no whole file, since it could stop
+// inside a value. A pipe read without waiting, whose writer has more to send, fails so for certain; the
+// same pipe read to its end once the writer is done is read whole.
+TEST(BoundedReadTest, AReadThatFailsPartWayGivesNothingOfWhatCame) {
+    const std::string start = "[update]\nweb_host=h";
+    const std::string rest = "ost.example.org\n";
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_EQ(::write(pipe[1], start.data(), start.size()), ssize_t(start.size()));
+    errno = 0;
+    EXPECT_FALSE(ReadUpTo<std::string>(pipe[0], 65536));
+    EXPECT_EQ(errno, EAGAIN);
+
+    ASSERT_EQ(::write(pipe[1], (start + rest).data(), start.size() + rest.size()),
+              ssize_t(start.size() + rest.size()));
+    ::close(pipe[1]);
+    const std::optional<std::string> whole = ReadUpTo<std::string>(pipe[0], 65536);
+    ::close(pipe[0]);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, start + rest);
+}
+
 } // namespace

@@ -4,7 +4,6 @@
 #include "shared/Deployment.h"
 #include "platform/inet/Inet.h"
 #include "shared/FileNames.h"
-#include "shared/ReadToEnd.h"
 #include "tests/support/FifoTrap.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <fcntl.h>
 #include <functional>
 #include <unistd.h>
 
@@ -176,42 +174,6 @@ TEST(Deployment, AFileBeyondTheLimitReadsAsMissing) {
     QFile huge(install.Path(DeploymentFile));
     ASSERT_TRUE(huge.resize(qint64(1) << 30));
     EXPECT_TRUE(Deployment::Load(install.Folder()).webHost.isEmpty());
-}
-
-// A read that fails is not the file's end: the bytes before it could stop inside a value, so the file
-// counts as missing. The opener hands the reader only regular files, on which no read fails short of a
-// broken disk, so the reader is given descriptors whose reads fail for certain: a file opened for
-// writing only, and a pipe without waiting that holds the start of a file while its writer still has
-// more to send. The same pipe read to its end once the writer is done is read whole.
-TEST(Deployment, AReadThatFailsCountsAsNoFile) {
-    test::TempInstall install;
-    const QByteArray start = "[update]\nweb_host=h";
-    const QByteArray rest = "ost.example.org\n";
-    const QString path = install.WriteFile(DeploymentFile, start + rest);
-
-    const int writeOnly = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writeOnly, 0);
-    const BoundedRead fromWriteOnly = ReadToEnd(writeOnly, Deployment::MaxFileSize);
-    ::close(writeOnly);
-    EXPECT_EQ(fromWriteOnly.outcome, BoundedRead::Outcome::Failed);
-    EXPECT_EQ(fromWriteOnly.error, EBADF);
-    EXPECT_TRUE(fromWriteOnly.bytes.isEmpty());
-
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
-    ASSERT_EQ(::write(pipe[1], start.constData(), start.size()), start.size());
-    const BoundedRead partWay = ReadToEnd(pipe[0], Deployment::MaxFileSize);
-    EXPECT_EQ(partWay.outcome, BoundedRead::Outcome::Failed);
-    EXPECT_EQ(partWay.error, EAGAIN);
-    EXPECT_TRUE(partWay.bytes.isEmpty()) << "the start of the file was used: " << partWay.bytes.constData();
-
-    ASSERT_EQ(::write(pipe[1], (start + rest).constData(), start.size() + rest.size()),
-              start.size() + rest.size());
-    ::close(pipe[1]);
-    const BoundedRead whole = ReadToEnd(pipe[0], Deployment::MaxFileSize);
-    ::close(pipe[0]);
-    EXPECT_EQ(whole.outcome, BoundedRead::Outcome::Whole);
-    EXPECT_EQ(whole.bytes, start + rest);
 }
 
 // The password travels from deployment.ini to the FTP login unchanged: a real server that knows only
