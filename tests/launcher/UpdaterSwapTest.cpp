@@ -1,6 +1,7 @@
 // The swap of the staged wizard over Updater.exe, with real files, links, folders and pipes in a
 // temporary install folder.
 #include "Launcher/UpdaterSwap.h"
+#include "platform/files/NewFile.h"
 #include "tests/launcher/FailingCalls.h"
 #include "tests/launcher/WizardFiles.h"
 #include "tests/support/FifoTrap.h"
@@ -332,6 +333,109 @@ TEST(UpdaterSwapTest, TheSwapIsSyncedToTheDisk) {
     EXPECT_EQ(result->substr(0, 2), std::to_string(int(SwapResult::Swapped)) + " ");
     EXPECT_NE(result->find("cannot sync " + install.Folder().toStdString()), std::string::npos) << *result;
     EXPECT_EQ(Read(updater), QByteArray("new wizard"));
+}
+
+// The steps of staging a copy, after which the wizard may be killed.
+enum class StagingStep { Made, Written, Committed };
+
+// Stages "new wizard" in a child process as the wizard does, through the one write operation (or, with
+// `modeLast`, as an earlier wizard did: made under its name, written, and given its mode last), and
+// kills the child once it has finished `step`.
+bool StageAndKillAfter(const QString& folder, StagingStep step, bool modeLast) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::close(ready[0]);
+        const int folderFd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string name = QFile::encodeName(StagedUpdaterExe).toStdString();
+        kvo::files::NewFile copy;
+        int earlier = -1;
+        bool done = folderFd >= 0;
+        if (modeLast)
+            done =
+                done && (earlier = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) >= 0;
+        else
+            done = done && copy.Open(folderFd, name, 0755);
+        if (step != StagingStep::Made)
+            done =
+                done && (modeLast ? ::write(earlier, "new wizard", 10) == 10 : copy.Write("new wizard", 10));
+        if (step == StagingStep::Committed)
+            done = done && (modeLast ? ::fchmod(earlier, 0755) == 0 : copy.Commit());
+        const char answer = done ? '1' : '0';
+        (void)!::write(ready[1], &answer, 1);
+        ::pause();
+        std::_Exit(0);
+    }
+    ::close(ready[1]);
+    char answer = '0';
+    const bool reported = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return reported && answer == '1';
+}
+
+// A wizard killed while it stages the new wizard, at each step: with the one write operation the
+// staged name holds nothing (at most a temporary name, which the launcher does not take) or the whole,
+// startable copy, on both of its roads; what an earlier wizard left (no mode yet) is refused. Either
+// way Updater.exe is a startable wizard afterwards, and the next update installs.
+TEST(UpdaterSwapTest, AWizardKilledWhileStagingLeavesAStartableUpdater) {
+    const struct {
+        const char* name;
+        bool namedOnly;
+        bool modeLast;
+        StagingStep step;
+        SwapResult expected;
+    } cases[] = {
+        {"unnamed, made", false, false, StagingStep::Made, SwapResult::NoStagedUpdater},
+        {"unnamed, written", false, false, StagingStep::Written, SwapResult::NoStagedUpdater},
+        {"unnamed, committed", false, false, StagingStep::Committed, SwapResult::Swapped},
+        {"named only, made", true, false, StagingStep::Made, SwapResult::NoStagedUpdater},
+        {"named only, written", true, false, StagingStep::Written, SwapResult::NoStagedUpdater},
+        {"named only, committed", true, false, StagingStep::Committed, SwapResult::Swapped},
+        {"made under its name, written, no mode yet", false, true, StagingStep::Written, SwapResult::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvo::test::TempInstall install;
+        const QString updater = install.Path(QStringLiteral("Updater.exe"));
+        ASSERT_TRUE(WriteProgram(updater, "old wizard", 0755));
+        if (c.namedOnly)
+            qputenv(kvo::files::NamedOnlyVariable, "1");
+        const bool staged = StageAndKillAfter(install.Folder(), c.step, c.modeLast);
+        qunsetenv(kvo::files::NamedOnlyVariable);
+        ASSERT_TRUE(staged);
+
+        EXPECT_EQ(SwapStagedUpdater(install.Folder()), c.expected);
+        const bool swapped = c.expected == SwapResult::Swapped;
+        EXPECT_EQ(Read(updater), swapped ? QByteArray("new wizard") : QByteArray("old wizard"));
+        EXPECT_EQ(ModeOf(updater), 0755);
+        // Nothing but the wizard, the test's settings folder and what the clean-up knows.
+        const QStringList left =
+            QDir(install.Folder())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : left)
+            EXPECT_TRUE(name == QStringLiteral("Updater.exe") || name == QStringLiteral("config") ||
+                        kvo::files::IsTemporaryName(QFile::encodeName(name).toStdString()))
+                << name.toStdString();
+        EXPECT_EQ(left.size(), c.namedOnly && !swapped ? 3 : 2) << left.join(QLatin1Char(' ')).toStdString();
+
+        // The next update stages its wizard whole, and the launcher installs it.
+        const int folderFd = ::open(QFile::encodeName(install.Folder()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folderFd, 0);
+        const bool written = kvo::files::WriteWholeFile(
+            folderFd, QFile::encodeName(StagedUpdaterExe).toStdString(), "next wizard", 11, 0755);
+        ::close(folderFd);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(SwapStagedUpdater(install.Folder()), SwapResult::Swapped);
+        EXPECT_EQ(Read(updater), QByteArray("next wizard"));
+        EXPECT_EQ(ModeOf(updater), 0755);
+    }
 }
 
 } // namespace
