@@ -4,30 +4,51 @@
 #include "platform/ui/FitText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Twips.h"
+#include "tests/launcher/WizardFiles.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kvo::launcher::frmLanucher;
 using kvo::launcher::StagedUpdaterExe;
+using kvo::test::ModeOf;
+using kvo::test::Read;
 using kvo::test::SeamRecorder;
 using kvo::test::TempInstall;
+using kvo::test::WriteProgram;
 using kvo::ui::MsgIcon;
 
 namespace {
 
 constexpr int TickWaitMs = 10000;
+const QString Installed = QStringLiteral("线上更新软件已经更新!");
+const QString NotReplaced =
+    QStringLiteral("无法用Upd_Updater.exe替换更新程序Updater.exe,原来的更新程序保持不变.");
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+// What can stand under the staged name when the launcher's timer fires.
+enum class Staged {
+    WholeProgram,    // as the wizard stages it: its own file, some bytes, startable
+    PrivateFile,     // 0600: a copy that never got its mode
+    EmptyFile,       // no bytes, though startable
+    LinkToProgram,   // a link to a startable program elsewhere
+    EmptyFolder,     // a folder with nothing in it
+    Pipe,            // a FIFO nobody writes to
+    SecondName,      // a second (hard) name of a startable program elsewhere
+    SetUserIdProgram // would run with its owner's rights
+};
 
 } // namespace
+Q_DECLARE_METATYPE(Staged)
 
 class frmLanucherTest : public QObject {
     Q_OBJECT
@@ -37,6 +58,8 @@ private slots:
     void messageComesAfterTheSwapAndOnlyOnce();
     void withoutStagedWizardKeepsUpdaterAndTells();
     void aLinkStagedIsNotInstalledAndTells();
+    void installsOnlyAWholeStartableProgram_data();
+    void installsOnlyAWholeStartableProgram();
 };
 
 void frmLanucherTest::hasItsDesign() {
@@ -69,7 +92,7 @@ void frmLanucherTest::hasItsDesign() {
 void frmLanucherTest::swapsAfterTheTimerThenTellsAndEnds() {
     TempInstall install;
     install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
-    install.WriteFile(StagedUpdaterExe, "new wizard");
+    QVERIFY(WriteProgram(install.Path(StagedUpdaterExe), "new wizard", 0755));
     SeamRecorder seams;
     frmLanucher window;
     window.show();
@@ -90,7 +113,7 @@ void frmLanucherTest::swapsAfterTheTimerThenTellsAndEnds() {
 void frmLanucherTest::messageComesAfterTheSwapAndOnlyOnce() {
     TempInstall install;
     install.WriteFile(QStringLiteral("Updater.exe"), "old wizard");
-    install.WriteFile(StagedUpdaterExe, "new wizard");
+    QVERIFY(WriteProgram(install.Path(StagedUpdaterExe), "new wizard", 0755));
     SeamRecorder seams;
     frmLanucher window;
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
@@ -153,6 +176,80 @@ void frmLanucherTest::aLinkStagedIsNotInstalledAndTells() {
     QCOMPARE(seams.messages[0].text,
              QStringLiteral("无法用Upd_Updater.exe替换更新程序Updater.exe,原来的更新程序保持不变."));
     QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
+}
+
+void frmLanucherTest::installsOnlyAWholeStartableProgram_data() {
+    QTest::addColumn<Staged>("staged");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("whole 0755 program") << Staged::WholeProgram << true;
+    QTest::newRow("0600 file") << Staged::PrivateFile << false;
+    QTest::newRow("empty file") << Staged::EmptyFile << false;
+    QTest::newRow("link to a program elsewhere") << Staged::LinkToProgram << false;
+    QTest::newRow("empty folder") << Staged::EmptyFolder << false;
+    QTest::newRow("pipe") << Staged::Pipe << false;
+    QTest::newRow("second name of a program elsewhere") << Staged::SecondName << false;
+    QTest::newRow("set-user-id program") << Staged::SetUserIdProgram << false;
+}
+
+// Only a whole program that can be started takes the name Updater.exe: anything else would leave an
+// updater that does not start, and no later update could run. Refused, it goes (as itself: a link as a
+// link, another name of it elsewhere stays), and Updater.exe stays what it was, still startable.
+void frmLanucherTest::installsOnlyAWholeStartableProgram() {
+    QFETCH(Staged, staged);
+    QFETCH(bool, installs);
+    TempInstall install;
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString elsewhere = outside.filePath(QStringLiteral("wizard.exe"));
+    QVERIFY(WriteProgram(elsewhere, "elsewhere", 0755));
+    QVERIFY(WriteProgram(install.Path(QStringLiteral("Updater.exe")), "old wizard", 0755));
+    const QString stagedPath = install.Path(StagedUpdaterExe);
+    const QByteArray stagedNative = QFile::encodeName(stagedPath);
+    std::unique_ptr<kvo::test::FifoTrap> pipe;
+    switch (staged) {
+    case Staged::WholeProgram:
+        QVERIFY(WriteProgram(stagedPath, "new wizard", 0755));
+        break;
+    case Staged::PrivateFile:
+        QVERIFY(WriteProgram(stagedPath, "new wizard", 0600));
+        break;
+    case Staged::EmptyFile:
+        QVERIFY(WriteProgram(stagedPath, "", 0755));
+        break;
+    case Staged::LinkToProgram:
+        QVERIFY(QFile::link(elsewhere, stagedPath));
+        break;
+    case Staged::EmptyFolder:
+        QVERIFY(QDir().mkdir(stagedPath));
+        break;
+    case Staged::Pipe:
+        pipe = std::make_unique<kvo::test::FifoTrap>(stagedPath);
+        QVERIFY(pipe->IsMade());
+        break;
+    case Staged::SecondName:
+        QCOMPARE(::link(QFile::encodeName(elsewhere).constData(), stagedNative.constData()), 0);
+        break;
+    case Staged::SetUserIdProgram:
+        QVERIFY(WriteProgram(stagedPath, "new wizard", 04755));
+        break;
+    }
+    SeamRecorder seams;
+    frmLanucher window;
+    window.findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(10);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(seams.endCount, 1, TickWaitMs);
+
+    const QString updater = install.Path(QStringLiteral("Updater.exe"));
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].text, installs ? Installed : NotReplaced);
+    QCOMPARE(seams.messages[0].icon, installs ? MsgIcon::Information : MsgIcon::Critical);
+    QCOMPARE(Read(updater), installs ? QByteArray("new wizard") : QByteArray("old wizard"));
+    QCOMPARE(ModeOf(updater), 0755);
+    QCOMPARE(ModeOf(stagedPath), -1);
+    QCOMPARE(Read(elsewhere), QByteArray("elsewhere"));
+    QCOMPARE(ModeOf(elsewhere), 0755);
+    if (pipe)
+        QVERIFY2(!pipe->WasSprung(), "something waited on the pipe");
 }
 
 QTEST_MAIN(frmLanucherTest)
