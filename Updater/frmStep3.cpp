@@ -143,7 +143,7 @@ void frmStep3::Download(qint16 ComponentKind) {
     const QString localPath = QDir::toNativeSeparators(installer.DownloadPath(*component));
     waiting_ << Request{QStringLiteral("GET ") + FtpUpdateFolder + component->remoteFile + QLatin1Char(' ') +
                             localPath,
-                        component->remoteFile};
+                        component->remoteFile, component->stagedFile};
     StartNextTransfer();
 }
 
@@ -158,7 +158,7 @@ void frmStep3::StartNextTransfer() {
     FTP->RemoteHost = deployment.ftpHost;
     current_ = request.remoteFile;
     const UpdateFilesHandle& folder = modCacher::DownloadFolder;
-    if (!folder || !FTP->Execute(request.operation, {folder->Fd(), folder->Path()}))
+    if (!folder || !FTP->Execute(request.operation, folder, request.localFile))
         DownloadFailed(FailureText(inet::RequestFailure::Network, request.remoteFile));
 }
 

@@ -50,6 +50,7 @@ private:
     struct Request {
         QString operation;
         QString remoteFile;
+        QString localFile; // its name in UpdateFiles
     };
     QList<Request> waiting_;
     QString current_;

@@ -1,15 +1,17 @@
 #include "platform/com/Registry.h"
 
-#include "platform/files/Descriptor.h"
+#include "platform/files/BoundedRead.h"
+#include "platform/files/NewFile.h"
 #include "platform/files/RegularFd.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvo::com {
@@ -18,6 +20,11 @@ namespace {
 
 constexpr char kDefaultValueName[] = "@";
 constexpr char kHeader[] = "; Per-user COM class registration store. Rewritten whole on every change.\n";
+// A class takes three keys of a line or two each; a store of thousands fits many times over. A larger
+// file is no store of ours and is not read into memory.
+constexpr std::int64_t kMaxStoreSize = 1024 * 1024;
+// The store is the user's alone.
+constexpr mode_t kStoreMode = 0600;
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -51,20 +58,13 @@ bool IsStorableName(const std::string& name) {
     return name.empty() || (name.front() != ';' && name.front() != '[');
 }
 
-// Reads the descriptor to its end.
-bool ReadAll(int fd, std::string& text) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+// Whether a save may put the store under the name: nothing stands there, the store itself, or a link
+// (replaced as a link, so nothing is written where it points). A pipe, a device or a folder stays.
+bool MayReplace(int folderFd, const char* name) {
+    struct stat entry {};
+    if (::fstatat(folderFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
 }
 
 } // namespace
@@ -98,12 +98,11 @@ HRESULT Registry::Load() {
     const int fd = files::OpenRegularFd(AT_FDCWD, file_.c_str(), files::FollowLinks::Yes);
     if (fd < 0)
         return errno == ENOENT ? S_OK : REGDB_E_READREGDB;
-    std::string text;
-    const bool read = ReadAll(fd, text);
+    const std::optional<std::string> text = files::ReadUpTo<std::string>(fd, kMaxStoreSize);
     ::close(fd);
-    if (!read)
+    if (!text || static_cast<std::int64_t>(text->size()) > kMaxStoreSize)
         return REGDB_E_READREGDB;
-    std::istringstream in(text);
+    std::istringstream in(*text);
     std::string line;
     // A damaged line is passed over, so that the rest of the store stays usable. The values below a
     // damaged key line are passed over with it: they would otherwise land in the key before it.
@@ -144,18 +143,16 @@ HRESULT Registry::Save() const {
     std::filesystem::create_directories(file_.parent_path(), ec);
     if (ec)
         return REGDB_E_WRITEREGDB;
-    std::string temp = file_.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    // The folder is held for the look and the write, so both happen in the same folder.
+    const int folderFd = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return REGDB_E_WRITEREGDB;
+    const std::string name = file_.filename().string();
     const std::string bytes = text.str();
-    const bool written = files::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), file_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return REGDB_E_WRITEREGDB;
-    }
-    return S_OK;
+    const bool saved = MayReplace(folderFd, name.c_str()) &&
+                       files::WriteWholeFile(folderFd, name, bytes.data(), bytes.size(), kStoreMode);
+    ::close(folderFd);
+    return saved ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 HRESULT Registry::SetValue(const std::string& key, const std::string& name, const std::string& value) {

@@ -7,8 +7,10 @@
 //   TypeLib\{libid}\3.0\0\linux64     "" = library path
 //
 // It lives in one text file, $XDG_CONFIG_HOME/kvo-com/registry.ini ($HOME/.config when XDG_CONFIG_HOME
-// is unset or not absolute), read whole and written whole: a change goes to a temporary file in the
-// same folder that is renamed over the store, so a reader sees either the old or the new store.
+// is unset or not absolute), read whole (up to a bound far above any store) and written whole by the
+// one write operation (files::WriteWholeFile): the new store, its owner's alone, is synced and renamed
+// over the old one in the held folder, and the folder synced, so a reader sees either the old or the
+// new store, also after a crash.
 // Key paths compare without ASCII case, as registry keys do; value names likewise.
 
 #include "platform/com/ComTypes.h"
@@ -30,9 +32,12 @@ public:
 
     // Reads the file; a missing file is an empty store (S_OK). A damaged line is passed over, together
     // with the values below a damaged key line, and the rest is loaded (S_FALSE). REGDB_E_READREGDB if
-    // the file cannot be read.
+    // the file cannot be read: no regular file (a pipe, a device, a folder), a read error, or a file
+    // larger than any store.
     HRESULT Load();
-    // Writes atomically, creating the folder. REGDB_E_WRITEREGDB on any failure.
+    // Writes atomically, creating the folder; a link under the file's name is replaced as a link.
+    // REGDB_E_WRITEREGDB on any failure, and when a pipe, a device or a folder stands under the name,
+    // which stays.
     HRESULT Save() const;
 
     // What is stored comes back exactly, or is refused with E_INVALIDARG and nothing changes: keys may

@@ -4,6 +4,10 @@
 #include <QString>
 #include <memory>
 
+namespace kvo::files {
+class FolderHandle;
+} // namespace kvo::files
+
 namespace kvo::inet {
 
 // State numbers of the Internet transfer control's StateChanged event.
@@ -77,21 +81,20 @@ public:
     // FTP: operation "GET <remote path> <local path>"; everything after the blank that follows the
     // remote path is the local path. Returns at once; the control carries one request at a time.
     // Returns false (and starts nothing) when a request is still running or the operation is malformed.
-    // The file arrives whole under the local path or not at all: it is written as a new file in that
-    // folder and takes its name in one rename when complete, synced to the disk, replacing what stood
-    // there (a link as a link: nothing is written where it points).
+    // The folder of the local path is opened when the request starts (links on the way to it followed),
+    // and the file is made in it as by the next Execute.
     bool Execute(const QString& operation);
 
-    // A folder the caller holds open, and the path it was opened by.
-    struct LocalFolder {
-        int handle = -1;
-        QString path;
-    };
-    // FTP: the same operation, its local path a file directly in `folder`: the file is made and named
-    // relative to the open folder, so a link put in place of the folder after it was opened is never
-    // followed. The control keeps its own copy of the handle while the request runs. False as above,
-    // and when the local path does not lie directly in the folder's path.
-    bool Execute(const QString& operation, const LocalFolder& folder);
+    // FTP: the same operation, its local path the file `fileName` (a plain name) of `folder`, which the
+    // caller holds open: the file is made and named relative to that folder, so a link put in place of
+    // the folder after it was opened is never followed. The file arrives whole under its name or not at
+    // all (files::NewFile): made without a name, or under a temporary name that the clean-up knows,
+    // synced to the disk, named by one rename that replaces what stood there (a link as a link: nothing
+    // is written where it points), and the folder synced after. A request that fails or is abandoned
+    // leaves nothing. The control shares the folder while the request runs. False as above, and when
+    // the local path is not that file of the folder's path.
+    bool Execute(const QString& operation, std::shared_ptr<const files::FolderHandle> folder,
+                 const QString& fileName);
     bool StillExecuting() const;
     // Why the last FTP request failed; None while it runs and after it completed. Valid from the
     // icError state on, until the next Execute.
@@ -105,8 +108,10 @@ private:
     qint64 floorBytesPerSecond_ = 0;
     int floorWindowSeconds_ = 0;
     RequestFailure lastFailure_ = RequestFailure::None;
-    // Starts an FTP "GET"; takes over `folderFd` (-1: the folder of the local path is opened).
-    bool StartFtpGet(const FtpGetOperation& operation, int folderFd);
+    // Starts an FTP "GET" of the file `fileName` in `folder`; a folder that is not open is reported as
+    // a local-file failure by the request.
+    bool StartFtpGet(const FtpGetOperation& operation, std::shared_ptr<const files::FolderHandle> folder,
+                     const QString& fileName);
     // Runs on the owner's thread for each state the FTP worker reaches; `failure` comes with icError.
     void DeliverFtpState(int state, RequestFailure failure);
     // Made by the first Execute; its deleter comes with it, so that a program without FTP needs none of

@@ -1,7 +1,8 @@
 #include "platform/inet/Inet.h"
 
+#include "platform/files/FolderHandle.h"
+#include "platform/files/NewFile.h"
 #include "platform/inet/CurlGlobal.h"
-#include "platform/inet/DownloadFile.h"
 #include "platform/inet/FtpOperation.h"
 
 #include <QDebug>
@@ -18,10 +19,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace kvo::inet {
 namespace {
@@ -31,10 +30,11 @@ struct FtpJob {
     QByteArray url;
     QByteArray user;
     QByteArray password;
+    // The folder the file is made in, held open for as long as the request runs, and the file's name
+    // in it; the operation's local path names it in messages.
+    std::shared_ptr<const files::FolderHandle> folder;
+    QString fileName;
     QString localPath;
-    // The open folder the file is made in (the worker's to close), or -1: the worker opens the folder
-    // of the local path.
-    int folderFd = -1;
     long timeoutSeconds = 60;
     qint64 maxFileSize = 0;
     qint64 floorBytesPerSecond = 0;
@@ -137,7 +137,7 @@ struct Inet::FtpRequest {
     }
     struct Sink {
         FtpRequest* request;
-        DownloadFile* file;
+        files::NewFile* file;
     };
     static size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
         auto* sink = static_cast<Sink*>(userdata);
@@ -156,7 +156,7 @@ struct Inet::FtpRequest {
             return size * count;
         }
         request->received += bytes;
-        return sink->file->Write(data, bytes) ? size * count : 0;
+        return sink->file->Write(data, std::size_t(bytes)) ? size * count : 0;
     }
 };
 
@@ -183,14 +183,15 @@ void Inet::FtpRequest::Run(FtpJob job) {
 
     // Made new in the target's folder and named only when the whole file is in, so a broken transfer
     // never leaves a file that looks complete, and nothing is written through a link.
-    const QFileInfo target(job.localPath);
-    const int folderFd = job.folderFd >= 0 ? job.folderFd
-                                           : ::open(QFile::encodeName(target.path()).constData(),
-                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DownloadFile file;
-    if (folderFd < 0 || !file.Open(folderFd, QFile::encodeName(target.fileName()))) {
+    if (!job.folder->IsOpen()) {
+        qWarning("FTP download: cannot open the folder of %s", qUtf8Printable(job.localPath));
+        Fail(RequestFailure::LocalFile);
+        return;
+    }
+    files::NewFile file;
+    if (!file.Open(job.folder->Fd(), QFile::encodeName(job.fileName).toStdString())) {
         qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
-                 std::strerror(folderFd < 0 ? errno : file.Error()));
+                 std::strerror(file.Error()));
         Fail(RequestFailure::LocalFile);
         return;
     }
@@ -240,7 +241,7 @@ void Inet::FtpRequest::Run(FtpJob job) {
         if (file.Error() != 0)
             qWarning("FTP download: cannot write %s: %s", qUtf8Printable(job.localPath),
                      std::strerror(file.Error()));
-        file.Cancel();
+        file.Abandon();
         Fail(FailureOf(result));
         return;
     }
@@ -272,35 +273,38 @@ Inet::FtpRequest& Inet::Ftp() {
 
 bool Inet::Execute(const QString& operation) {
     const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
-    return parsed && StartFtpGet(*parsed, -1);
+    if (!parsed)
+        return false;
+    const QFileInfo local(QDir::fromNativeSeparators(parsed->localPath));
+    auto folder = std::make_shared<const files::FolderHandle>(files::FolderHandle::Open(local.path()));
+    return StartFtpGet(*parsed, std::move(folder), local.fileName());
 }
 
-bool Inet::Execute(const QString& operation, const LocalFolder& folder) {
+bool Inet::Execute(const QString& operation, std::shared_ptr<const files::FolderHandle> folder,
+                   const QString& fileName) {
     const std::optional<FtpGetOperation> parsed = ParseFtpGet(operation);
-    if (!parsed || folder.handle < 0 || folder.path.isEmpty())
+    if (!parsed || !folder || !folder->IsOpen() || fileName.isEmpty() ||
+        fileName.contains(QLatin1Char('/')) || fileName == QLatin1String(".") ||
+        fileName == QLatin1String(".."))
         return false;
-    const QString local = QDir::fromNativeSeparators(parsed->localPath);
-    if (QDir::cleanPath(QFileInfo(local).path()) != QDir::cleanPath(QDir::fromNativeSeparators(folder.path)))
+    // The operation names the same file as the folder and the name do, as the control's users read it.
+    const QString local = QDir::cleanPath(QDir::fromNativeSeparators(parsed->localPath));
+    if (local != QDir::cleanPath(QDir::fromNativeSeparators(folder->PathOf(fileName))))
         return false;
-    const int own = ::fcntl(folder.handle, F_DUPFD_CLOEXEC, 0);
-    return own >= 0 && StartFtpGet(*parsed, own);
+    return StartFtpGet(*parsed, std::move(folder), fileName);
 }
 
-bool Inet::StartFtpGet(const FtpGetOperation& operation, int folderFd) {
-    const auto refuse = [folderFd] {
-        if (folderFd >= 0)
-            ::close(folderFd);
-        return false;
-    };
+bool Inet::StartFtpGet(const FtpGetOperation& operation, std::shared_ptr<const files::FolderHandle> folder,
+                       const QString& fileName) {
     if (Ftp().busy || RemoteHost.isEmpty())
-        return refuse();
+        return false;
 
     QUrl server;
     server.setScheme(QStringLiteral("ftp"));
     server.setHost(RemoteHost, QUrl::StrictMode);
     server.setPort(RemotePort);
     if (!server.isValid() || server.host().isEmpty())
-        return refuse();
+        return false;
 
     FtpJob job;
     // "%2F" keeps the remote path absolute, as the operation gives it, instead of relative to the
@@ -308,8 +312,9 @@ bool Inet::StartFtpGet(const FtpGetOperation& operation, int folderFd) {
     job.url = server.toEncoded() + "/%2F" + QUrl::toPercentEncoding(operation.remotePath.mid(1), "/");
     job.user = UserName.toUtf8();
     job.password = Password.toUtf8();
-    job.localPath = folderFd >= 0 ? QDir::fromNativeSeparators(operation.localPath) : operation.localPath;
-    job.folderFd = folderFd;
+    job.folder = std::move(folder);
+    job.fileName = fileName;
+    job.localPath = operation.localPath;
     job.timeoutSeconds = requestTimeoutSeconds_;
     job.maxFileSize = MaxFileSize;
     job.floorBytesPerSecond = floorBytesPerSecond_;

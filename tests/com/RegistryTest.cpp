@@ -3,12 +3,16 @@
 
 #include "platform/com/Registry.h"
 #include "platform/com/ComRuntime.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/FifoTrap.h"
+#include "tests/support/SyncProbe.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -26,6 +30,10 @@ fs::path ConfigFolder(const kvo::test::TempInstall& install) {
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
 }
 
 } // namespace
@@ -90,6 +98,80 @@ TEST(Registry, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     ASSERT_EQ(read.Load(), S_OK);
     EXPECT_EQ(read.Value("A"), "1");
     EXPECT_EQ(read.Value("B"), "2");
+}
+
+// The store is its owner's alone whatever the umask, on the disk before it takes its name, and its
+// folder synced after the rename: a crash leaves the old store or the whole new one.
+TEST(Registry, ASavedStoreIsItsOwnersAloneAndOnTheDiskBeforeAndAfterItsRename) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    Registry registry(file);
+    ASSERT_EQ(registry.SetValue("A", "", "1"), S_OK);
+    kvo::test::SyncProbe probe(Q(file));
+    const mode_t umask = ::umask(0);
+    const HRESULT saved = registry.Save();
+    ::umask(umask);
+    ASSERT_EQ(saved, S_OK);
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const kvo::test::Inode store = kvo::test::InodeAt(Q(file));
+    EXPECT_TRUE(probe.SyncedBeforeNamed(store));
+    EXPECT_TRUE(probe.FolderSyncedWhileNamed(kvo::test::InodeAt(Q(file.parent_path())), store));
+}
+
+// A pipe, a device or a folder under the store's name is not ours to replace: the save fails and it
+// stays as it was, with nothing left beside it.
+class RegistryNoStore : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RegistryNoStore, ASaveNeverReplacesIt) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    fs::create_directories(file.parent_path());
+    if (GetParam() == "pipe") {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else if (GetParam() == "device") {
+        if (!kvo::test::MakeDeviceNode(Q(file))) {
+            ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+            GTEST_SKIP() << "no device node may be made here (no right to mknod)";
+        }
+    } else {
+        fs::create_directory(file);
+    }
+    const kvo::test::NodeState before = kvo::test::NodeStateAt(Q(file));
+    Registry registry(file);
+    ASSERT_EQ(registry.SetValue("k", "", "v"), S_OK);
+    EXPECT_EQ(registry.Save(), REGDB_E_WRITEREGDB);
+    EXPECT_EQ(kvo::test::NodeStateAt(Q(file)), before);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+        EXPECT_EQ(entry.path().filename(), "registry.ini");
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegistryNoStore, ::testing::Values("pipe", "device", "folder"),
+                         [](const auto& info) { return info.param; });
+
+// A store holds a few lines for each class; a file of megabytes under its name is not read into
+// memory, and reads as an unreadable store.
+TEST(Registry, AStoreFarLargerThanAnyIsNotRead) {
+    kvo::test::TempInstall install;
+    const fs::path file = Registry::DefaultPath();
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "[CLSID\\{" + std::to_string(i) +
+                "}\\InprocServer32]\n@=/some/where/Data.dll\nThreadingModel=Apartment\n";
+    WriteText(file, many);
+    Registry registry(file);
+    EXPECT_EQ(registry.Load(), S_OK);
+    EXPECT_EQ(registry.Value("CLSID\\{1999}\\InprocServer32"), "/some/where/Data.dll");
+
+    WriteText(file, "[Kept]\n@=1\n;" + std::string(8 * 1024 * 1024, 'x') + "\n");
+    EXPECT_EQ(registry.Load(), REGDB_E_READREGDB);
+    EXPECT_FALSE(registry.HasKey("Kept"));
 }
 
 TEST(Registry, DeleteTreeRemovesTheKeyAndItsSubkeysOnly) {

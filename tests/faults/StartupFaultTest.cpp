@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "shared/FileNames.h"
 #include "tests/main/StartedMain.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/FifoTrap.h"
 
 #include <QAction>
@@ -21,8 +22,11 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QtEndian>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using kvo::frmMain;
@@ -189,6 +193,86 @@ private slots:
         QCOMPARE(withPipe.adsVisible, adShown);
         QCOMPARE(withoutFile.mainVisible, withPipe.mainVisible);
         QCOMPARE(withoutFile.adsVisible, withPipe.adsVisible);
+    }
+
+    // kvo-settings/kvo.ini as a pipe that nobody writes to, a link to a device node, a folder, or a link
+    // to a store kept elsewhere (a dotfiles folder). Main's window, or the advertisement window before
+    // it, comes up at once in each case (without the opener's check the start waits in the pipe until
+    // the trap opens it after its bound, and the trap tells). Main's first-start setting cannot be
+    // saved where nothing but a regular file stands: the save fails, Main goes on, and the pipe, the
+    // node and the folder stay as they were. Through the link, the store is read (its skin setting
+    // switches the skin layout on) and written (the first-start setting lands in the linked file), and
+    // the link stays a link.
+    void aSettingsStoreOfAnyKindStartsMain_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<float>("adDraw");
+        QTest::addColumn<bool>("adShown");
+        for (const char* kind : {"pipe", "link to a device node", "folder", "link to a regular file"}) {
+            QTest::addRow("%s, main window first", kind) << QString::fromLatin1(kind) << 0.5f << false;
+            QTest::addRow("%s, advertisement window first", kind)
+                << QString::fromLatin1(kind) << 0.15f << true;
+        }
+    }
+
+    void aSettingsStoreOfAnyKindStartsMain() {
+        QFETCH(QString, kind);
+        QFETCH(float, adDraw);
+        QFETCH(bool, adShown);
+        kvo::test::TempInstall install;
+        kvo::test::SeamRecorder seams;
+        const QString store = kvo::settings::SettingsFilePath(QStringLiteral("kvo"));
+        QVERIFY(QDir().mkpath(QFileInfo(store).path()));
+        // What the link leads to lies outside the store's folder, in the test's own folder.
+        const QString elsewhere = install.Path(QStringLiteral("elsewhere"));
+        const bool linked = kind.startsWith(QLatin1String("link"));
+        const QString thing = linked ? elsewhere : store;
+        std::unique_ptr<kvo::test::FifoTrap> trap;
+        if (kind == QLatin1String("pipe")) {
+            trap = std::make_unique<kvo::test::FifoTrap>(store);
+            QVERIFY(trap->IsMade());
+        } else if (kind == QLatin1String("link to a device node")) {
+            if (!kvo::test::MakeDeviceNode(elsewhere)) {
+                QCOMPARE(errno, EPERM);
+                QSKIP("no device node may be made here (no right to mknod)");
+            }
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(store));
+        } else {
+            install.WriteFile(QStringLiteral("elsewhere"), "[skin]\nenable=1\n");
+        }
+        if (linked)
+            QVERIFY(QFile::link(elsewhere, store));
+        const kvo::test::NodeState before = kvo::test::NodeStateAt(thing);
+
+        kvo::SetAdDrawForTesting([adDraw] { return adDraw; });
+        std::unique_ptr<frmMain> window(frmMain::Start());
+        kvo::SetAdDrawForTesting({});
+        const bool mainVisible = window->isVisible();
+        const bool adsVisible = kvo::frmADs::Instance() && kvo::frmADs::Instance()->isVisible();
+        delete kvo::frmADs::Instance();
+        const QString skinTag = window->Skin()->Tag();
+        window.reset();
+
+        QCOMPARE(mainVisible, !adShown);
+        QCOMPARE(adsVisible, adShown);
+        if (trap)
+            QVERIFY2(!trap->WasSprung(), "the start waited on the pipe");
+        if (linked) {
+            QVERIFY(QFileInfo(store).isSymLink());
+            QCOMPARE(QFileInfo(store).symLinkTarget(), elsewhere);
+        }
+        if (kind == QLatin1String("link to a regular file")) {
+            QCOMPARE(skinTag, kvo::SkinOnTag);
+            QSettings linkedStore(elsewhere, QSettings::IniFormat);
+            QCOMPARE(linkedStore.value(QStringLiteral("ver/ver")), QVariant(QStringLiteral("1")));
+            QCOMPARE(linkedStore.value(QStringLiteral("skin/enable")), QVariant(QStringLiteral("1")));
+        } else {
+            QCOMPARE(kvo::test::NodeStateAt(thing), before);
+            QCOMPARE(skinTag, QString());
+        }
+        QCOMPARE(QDir(QFileInfo(store).path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kvo.ini")});
     }
 
     // The stored skin is restored at start-up without a message: a picture that cannot be loaded

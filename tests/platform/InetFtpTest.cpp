@@ -1,7 +1,10 @@
 // The FTP half of the transfer control against a real FTP server on a loopback address.
+#include "platform/files/FolderHandle.h"
+#include "platform/files/NewFile.h"
 #include "platform/inet/Inet.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/SyncProbe.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,10 +16,10 @@
 #include <QThread>
 #include <QtTest>
 
-#include <fcntl.h>
+#include <memory>
 #include <optional>
-#include <unistd.h>
 
+using kvo::files::FolderHandle;
 using kvo::inet::Inet;
 using kvo::inet::RequestFailure;
 using kvo::test::FileSizeLimit;
@@ -70,6 +73,27 @@ QList<int> WaitForEnd(QSignalSpy& spy) {
     return {};
 }
 
+// How the download is made while the object lives: unnamed, or, with `namedOnly`, under a temporary
+// name from the start, as on a file system without unnamed files.
+class Road {
+public:
+    explicit Road(bool namedOnly) {
+        if (namedOnly)
+            qputenv(kvo::files::NamedOnlyVariable, "1");
+    }
+    ~Road() { qunsetenv(kvo::files::NamedOnlyVariable); }
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+};
+
+QStringList EntriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+std::shared_ptr<const FolderHandle> Held(const QString& folder) {
+    return std::make_shared<const FolderHandle>(FolderHandle::Open(folder));
+}
+
 // The state that ended the request, or -1 when it never ended.
 int EndState(QSignalSpy& spy) {
     const QList<int> states = WaitForEnd(spy);
@@ -97,6 +121,10 @@ private slots:
     void heldFolderKeepsTheDownloadWhenItsPathIsSwapped();
     void localPathMustLieInTheHeldFolder_data();
     void localPathMustLieInTheHeldFolder();
+    void abandonedTransferLeavesNoFile_data();
+    void abandonedTransferLeavesNoFile();
+    void downloadIsSyncedBeforeItIsNamedAndTheFolderAfter_data();
+    void downloadIsSyncedBeforeItIsNamedAndTheFolderAfter();
 };
 
 void InetFtpTest::downloadsBinaryFileToPathWithBlanks() {
@@ -194,22 +222,31 @@ void InetFtpTest::failedTransferLeavesNoFile_data() {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("localFault");
     QTest::addColumn<RequestFailure>("failure");
+    QTest::addColumn<bool>("namedOnly");
     const QString main = QStringLiteral("/Quorlen/Update/KVO/Main.exe");
-    QTest::newRow("missing remote file") << QStringLiteral("/Quorlen/Update/KVO/Nothing.exe") << false
-                                         << qint64(-1) << false << QString() << RequestFailure::Network;
-    QTest::newRow("wrong password") << main << true << qint64(-1) << false << QString()
-                                    << RequestFailure::Network;
-    QTest::newRow("connection dropped mid-file")
-        << main << false << qint64(300 * 1024) << false << QString() << RequestFailure::Network;
-    QTest::newRow("server never answers")
-        << main << false << qint64(-1) << true << QString() << RequestFailure::Network;
-    // The local folder cannot take the file: its path runs through a regular file (no permission
-    // trick, the tests run as root), or the disk refuses more bytes in the middle of the file.
-    QTest::newRow("target folder is a file")
-        << main << false << qint64(-1) << false << QStringLiteral("folder is a file")
-        << RequestFailure::LocalFile;
-    QTest::newRow("write refused mid-file") << main << false << qint64(-1) << false
-                                            << QStringLiteral("file size limit") << RequestFailure::LocalFile;
+    // Each failure on both roads: made unnamed, and under a temporary name as on a file system without
+    // unnamed files, which must not stay behind either.
+    for (const bool namedOnly : {false, true}) {
+        const char* road = namedOnly ? "named only" : "unnamed";
+        QTest::addRow("missing remote file, %s", road)
+            << QStringLiteral("/Quorlen/Update/KVO/Nothing.exe") << false << qint64(-1) << false << QString()
+            << RequestFailure::Network << namedOnly;
+        QTest::addRow("wrong password, %s", road)
+            << main << true << qint64(-1) << false << QString() << RequestFailure::Network << namedOnly;
+        QTest::addRow("connection dropped mid-file, %s", road)
+            << main << false << qint64(300 * 1024) << false << QString() << RequestFailure::Network
+            << namedOnly;
+        QTest::addRow("server never answers, %s", road)
+            << main << false << qint64(-1) << true << QString() << RequestFailure::Network << namedOnly;
+        // The local folder cannot take the file: its path runs through a regular file (no permission
+        // trick, the tests run as root), or the disk refuses more bytes in the middle of the file.
+        QTest::addRow("target folder is a file, %s", road)
+            << main << false << qint64(-1) << false << QStringLiteral("folder is a file")
+            << RequestFailure::LocalFile << namedOnly;
+        QTest::addRow("write refused mid-file, %s", road)
+            << main << false << qint64(-1) << false << QStringLiteral("file size limit")
+            << RequestFailure::LocalFile << namedOnly;
+    }
 }
 
 void InetFtpTest::failedTransferLeavesNoFile() {
@@ -219,10 +256,12 @@ void InetFtpTest::failedTransferLeavesNoFile() {
     QFETCH(bool, silent);
     QFETCH(QString, localFault);
     QFETCH(RequestFailure, failure);
+    QFETCH(bool, namedOnly);
 
     QTemporaryDir serverRoot, local;
     WriteFile(serverRoot.filePath(QStringLiteral("Quorlen/Update/KVO/Main.exe")),
               ProgramLikeBytes(1024 * 1024));
+    const Road road(namedOnly);
     FtpServer server(serverRoot.path(), FtpServer::Options{dropAfter, silent});
     QVERIFY2(server.Start(), qPrintable(server.LastError()));
 
@@ -236,8 +275,7 @@ void InetFtpTest::failedTransferLeavesNoFile() {
         WriteFile(local.filePath(QStringLiteral("UpdateFiles")), "not a folder");
         target = local.filePath(QStringLiteral("UpdateFiles/Upd_Main.exe"));
     }
-    const QStringList entriesBefore =
-        QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entriesBefore = EntriesOf(local.path());
     std::optional<FileSizeLimit> sizeLimit;
     if (localFault == QLatin1String("file size limit")) {
         sizeLimit.emplace(256 * 1024);
@@ -254,8 +292,7 @@ void InetFtpTest::failedTransferLeavesNoFile() {
     QVERIFY(!states.contains(int(kvo::inet::icResponseCompleted)));
     QCOMPARE(ftp.LastFailure(), failure);
     QVERIFY(!ftp.StillExecuting());
-    QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             entriesBefore);
+    QCOMPARE(EntriesOf(local.path()), entriesBefore);
 }
 
 void InetFtpTest::failedTransferKeepsEarlierFile() {
@@ -444,15 +481,15 @@ void InetFtpTest::heldFolderKeepsTheDownloadWhenItsPathIsSwapped() {
     const QString sameName = outside.filePath(QStringLiteral("Upd_Main.exe"));
     WriteFile(sameName, "outside: Upd_Main.exe");
 
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(handle >= 0);
+    std::shared_ptr<const FolderHandle> held = Held(folder);
+    QVERIFY(held->IsOpen());
     Inet ftp;
     Login(ftp, server);
     QSignalSpy spy(&ftp, &Inet::StateChanged);
     const bool started =
         ftp.Execute(QStringLiteral("GET /Main.exe ") + QDir(folder).filePath(QStringLiteral("Upd_Main.exe")),
-                    Inet::LocalFolder{handle, folder});
-    ::close(handle); // the control keeps its own copy
+                    held, QStringLiteral("Upd_Main.exe"));
+    held.reset(); // the control shares the folder for as long as it needs it
     QVERIFY(started);
     QTRY_VERIFY_WITH_TIMEOUT(!server.RetrievedPaths().isEmpty(), TransferWaitMs);
     // Waiting for its file, the download shows under no name.
@@ -470,28 +507,109 @@ void InetFtpTest::heldFolderKeepsTheDownloadWhenItsPathIsSwapped() {
 
 void InetFtpTest::localPathMustLieInTheHeldFolder_data() {
     QTest::addColumn<QString>("localPath");
-    QTest::newRow("beside the folder") << QStringLiteral("Upd_Main.exe");
-    QTest::newRow("in a subfolder") << QStringLiteral("UpdateFiles/sub/Upd_Main.exe");
-    QTest::newRow("the folder itself") << QStringLiteral("UpdateFiles");
+    QTest::addColumn<QString>("fileName");
+    const QString name = QStringLiteral("Upd_Main.exe");
+    QTest::newRow("beside the folder") << QStringLiteral("Upd_Main.exe") << name;
+    QTest::newRow("in a subfolder") << QStringLiteral("UpdateFiles/sub/Upd_Main.exe") << name;
+    QTest::newRow("the folder itself") << QStringLiteral("UpdateFiles") << name;
+    QTest::newRow("another file of the folder") << QStringLiteral("UpdateFiles/Upd_Data.dll") << name;
+    QTest::newRow("a name with a folder in it")
+        << QStringLiteral("UpdateFiles/sub/Upd_Main.exe") << QStringLiteral("sub/Upd_Main.exe");
+    QTest::newRow("the folder as its own file") << QStringLiteral("UpdateFiles/.") << QStringLiteral(".");
+    QTest::newRow("no name") << QStringLiteral("UpdateFiles/") << QString();
 }
 
 void InetFtpTest::localPathMustLieInTheHeldFolder() {
     QFETCH(QString, localPath);
+    QFETCH(QString, fileName);
     QTemporaryDir local;
     const QString folder = local.filePath(QStringLiteral("UpdateFiles"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(handle >= 0);
     Inet ftp;
     ftp.RemoteHost = QStringLiteral("127.0.0.1");
     QSignalSpy spy(&ftp, &Inet::StateChanged);
-    const bool started = ftp.Execute(QStringLiteral("GET /Main.exe ") + local.filePath(localPath),
-                                     Inet::LocalFolder{handle, folder});
-    ::close(handle);
-    QVERIFY(!started);
+    QVERIFY(
+        !ftp.Execute(QStringLiteral("GET /Main.exe ") + local.filePath(localPath), Held(folder), fileName));
     QVERIFY(!ftp.StillExecuting());
+    // Neither a folder that is not held open, nor none.
+    const QString operation = QStringLiteral("GET /Main.exe ") + QDir(folder).filePath(QStringLiteral("x"));
+    QVERIFY(!ftp.Execute(operation, std::make_shared<const FolderHandle>(), QStringLiteral("x")));
+    QVERIFY(!ftp.Execute(operation, nullptr, QStringLiteral("x")));
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0);
+}
+
+void InetFtpTest::abandonedTransferLeavesNoFile_data() {
+    QTest::addColumn<bool>("namedOnly");
+    QTest::newRow("unnamed") << false;
+    QTest::newRow("named only") << true;
+}
+
+// The control goes away while bytes arrive (the wizard ends): the earlier file stands under the name
+// throughout, and nothing of the transfer stays, also where the file had a temporary name.
+void InetFtpTest::abandonedTransferLeavesNoFile() {
+    QFETCH(bool, namedOnly);
+    QTemporaryDir serverRoot, local;
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), ProgramLikeBytes(4 * 1024 * 1024));
+    FtpServer::Options options;
+    options.bytesPerSecond = 64 * 1024; // a minute for the file, so it is cut off halfway
+    FtpServer server(serverRoot.path(), options);
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    WriteFile(target, "earlier file");
+    const Road road(namedOnly);
+
+    auto ftp = std::make_unique<Inet>();
+    Login(*ftp, server);
+    QSignalSpy spy(ftp.get(), &Inet::StateChanged);
+    QVERIFY(ftp->Execute(QStringLiteral("GET /Main.exe ") + target, Held(local.path()),
+                         QStringLiteral("Upd_Main.exe")));
+    QTRY_VERIFY_WITH_TIMEOUT(spy.contains(QVariantList{int(kvo::inet::icReceivingResponse)}), TransferWaitMs);
+    const QStringList during = EntriesOf(local.path());
+    QCOMPARE(ReadAll(target), QByteArray("earlier file"));
+    if (namedOnly) {
+        // Under a name the clean-up of a killed run knows, beside the earlier file.
+        QCOMPARE(during.size(), 2);
+        QVERIFY2(kvo::files::IsTemporaryName(during.first().toStdString()), qPrintable(during.join(u',')));
+    } else {
+        QCOMPARE(during, QStringList{QStringLiteral("Upd_Main.exe")});
+    }
+    ftp.reset();
+
+    QCOMPARE(EntriesOf(local.path()), QStringList{QStringLiteral("Upd_Main.exe")});
+    QCOMPARE(ReadAll(target), QByteArray("earlier file"));
+}
+
+void InetFtpTest::downloadIsSyncedBeforeItIsNamedAndTheFolderAfter_data() {
+    QTest::addColumn<bool>("namedOnly");
+    QTest::newRow("unnamed") << false;
+    QTest::newRow("named only") << true;
+}
+
+// Once the download has its name, a power cut leaves it whole under that name: its bytes were on the
+// disk before the rename, and the rename is on the disk before the completion is reported.
+void InetFtpTest::downloadIsSyncedBeforeItIsNamedAndTheFolderAfter() {
+    QFETCH(bool, namedOnly);
+    QTemporaryDir serverRoot, local;
+    const QByteArray payload = ProgramLikeBytes(100 * 1024);
+    WriteFile(serverRoot.filePath(QStringLiteral("Main.exe")), payload);
+    FtpServer server(serverRoot.path());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    const QString target = local.filePath(QStringLiteral("Upd_Main.exe"));
+    const Road road(namedOnly);
+    kvo::test::SyncProbe probe(target);
+
+    Inet ftp;
+    Login(ftp, server);
+    QSignalSpy spy(&ftp, &Inet::StateChanged);
+    QVERIFY(ftp.Execute(QStringLiteral("GET /Main.exe ") + target, Held(local.path()),
+                        QStringLiteral("Upd_Main.exe")));
+    QCOMPARE(EndState(spy), int(kvo::inet::icResponseCompleted));
+
+    QVERIFY(ReadAll(target) == payload);
+    const kvo::test::Inode file = kvo::test::InodeAt(target);
+    QVERIFY(probe.SyncedBeforeNamed(file));
+    QVERIFY(probe.FolderSyncedWhileNamed(kvo::test::InodeAt(local.path()), file));
 }
 
 QTEST_GUILESS_MAIN(InetFtpTest)
