@@ -115,6 +115,7 @@ int RunKilledWizard() {
                  qPrintable(stop.join(QLatin1Char(':'))), int(seams.messages.size()),
                  seams.messages.isEmpty() ? "" : ", the first: ",
                  seams.messages.isEmpty() ? "" : qPrintable(seams.messages[0].text));
+    UnloadAllPages();
     return 3;
 }
 
@@ -178,7 +179,9 @@ private slots:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 2 * FlowWaitMs);
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAll().constData());
+        // Killed, by itself at the step, and by nothing else.
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL,
+                 child.readAll().constData());
 
         // What the killed wizard left: every program whole, old or new.
         for (const QString& program : {Main, Data}) {
