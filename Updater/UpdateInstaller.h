@@ -111,8 +111,9 @@ public:
     bool StageAll(int mask);
     // The component whose step failed last.
     std::optional<Component> FailedComponent() const { return failedComponent_; }
-    // The second half, for each program in turn: its staged copy takes the installed name. The
-    // updater has none to take; it stays staged for the restart launcher.
+    // The second half, for the main program and the data library in turn: the staged copy takes the
+    // installed name. The running wizard is never replaced here (false): its new copy stays staged for
+    // the restart launcher.
     bool Replace(const Component& component);
     // Whether a replaced program's new name may not be on the disk yet: the folder's sync after the
     // rename failed. The programs stand whole under their names all the same; after a power cut the
