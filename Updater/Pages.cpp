@@ -1,9 +1,11 @@
 #include "Updater/Pages.h"
 
+#include "Updater/UpdateInstaller.h"
 #include "Updater/frmStep1.h"
 #include "Updater/frmStep2.h"
 #include "Updater/frmStep3.h"
 #include "Updater/frmStep4.h"
+#include "platform/ui/Process.h"
 
 #include <memory>
 
@@ -41,6 +43,13 @@ frmStep3& Step3() {
 }
 frmStep4& Step4() {
     return LoadOnce(Loaded().step4);
+}
+
+void StartWizard() {
+    // An install stopped between writing a new program beside the old one and its rename left that
+    // copy behind, and a copy or download killed while being written a file under a temporary name.
+    UpdateInstaller(ui::InstallFolder(), QString()).RemoveInterruptedInstall();
+    Step1().show();
 }
 
 void UnloadAllPages() {

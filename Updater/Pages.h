@@ -14,6 +14,10 @@ frmStep2& Step2();
 frmStep3& Step3();
 frmStep4& Step4();
 
+// The wizard's start: removes what an interrupted earlier run left in the install folder that is of no
+// use to this one, then shows the welcome page.
+void StartWizard();
+
 // Unloads every page: the end of a run, for tests that run the wizard more than once.
 void UnloadAllPages();
 

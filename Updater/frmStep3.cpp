@@ -1,6 +1,7 @@
 #include "Updater/frmStep3.h"
 
 #include "Updater/Components.h"
+#include "Updater/FaultWords.h"
 #include "Updater/Pages.h"
 #include "Updater/ReleaseSignature.h"
 #include "Updater/UpdateInstaller.h"
@@ -51,16 +52,14 @@ QString FailureText(inet::RequestFailure cause, const QString& fileName) {
 }
 
 // Why a download's place could not be made ready: a folder (or anything else the wizard may not
-// remove) under its name is named, so the user knows what to move; anything else is the disk's or
-// the folder's rights.
+// remove) under its name is named, so the user knows what to move, and so is a folder the wizard may
+// not write; anything else is the disk's.
 QString PreparationFailureText(const FileFault& fault, const QString& fileName) {
-    if (fault.cause != FileFault::InTheWay)
+    const std::optional<FaultWords> words = WordsFor(fault);
+    if (!words)
         return FailureText(inet::RequestFailure::LocalFile, fileName);
-    const bool folder = fault.kind == files::EntryKind::Folder;
-    return QStringLiteral("无法保存下载的更新文件%1,%2处有一个%3挡住了它,请移走这个%4后重新运行更新程序."
-                          "您的程序没有任何改动.")
-        .arg(fileName, fault.path, folder ? QStringLiteral("文件夹") : QStringLiteral("无法删除的对象"),
-             folder ? QStringLiteral("文件夹") : QStringLiteral("对象"));
+    return QStringLiteral("无法保存下载的更新文件%1,%2,%3您的程序没有任何改动.")
+        .arg(fileName, words->cause, words->remedy);
 }
 
 } // namespace
@@ -195,6 +194,12 @@ void frmStep3::FTP_StateChanged(int state) {
 void frmStep3::CleanUp() {
     failed_ = true;
     waiting_.clear();
+    // A transfer still running would land its file after the clean-up, and it would stay: the control
+    // goes first, which stops its transfer and waits until it has ended.
+    if (FTP && FTP->StillExecuting()) {
+        delete FTP;
+        FTP = nullptr;
+    }
     // Nothing of the install folder has been touched yet; what arrived so far is of no use alone.
     UpdateInstaller(ui::InstallFolder(), QString(), modCacher::DownloadFolder).RemoveUpdateFiles();
 }

@@ -33,7 +33,8 @@ private:
     void DownloadFailed(const QString& text);
     // Ends the wizard before anything is fetched: without a usable key nothing could be verified.
     void NoPublisherKey();
-    // Removes what the downloads of this run left; the install folder itself is untouched.
+    // Ends a transfer still running, then removes what the downloads of this run left; the install
+    // folder itself is untouched.
     void CleanUp();
 
     QLabel* Label2;
@@ -42,7 +43,7 @@ private:
     QLabel* Label3;
     QLabel* Label4;
     QProgressBar* P;
-    inet::Inet* FTP;
+    inet::Inet* FTP; // null once a failure has ended a running transfer
     QTimer* Waiter;
 
     qint16 TransferEventCount = 0;

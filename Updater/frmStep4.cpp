@@ -1,5 +1,6 @@
 #include "Updater/frmStep4.h"
 
+#include "Updater/FaultWords.h"
 #include "Updater/UpdateLimits.h"
 #include "Updater/modCacher.h"
 #include "platform/ui/MessageBox.h"
@@ -9,6 +10,7 @@
 #include "shared/FileNames.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -40,27 +42,21 @@ QString RejectionText(const UpdateInstaller::Rejection& rejection) {
 }
 
 // What the user can do about a failed install step: free the disk, move what stands in the way (named
-// with its path), or close the program that may hold its file.
+// with its path), get the rights for the folder, or close the program that may hold its file.
 QString InstallFailureText(const FileFault& fault, const QString& fileName, const QString& mix) {
-    switch (fault.cause) {
-    case FileFault::DiskFull:
+    if (const std::optional<FaultWords> words = WordsFor(fault))
+        return QStringLiteral(
+                   "安装更新时无法写入或替换%1,%2,更新没有完成.%3安装文件夹中的每个程序文件仍然完整"
+                   "可用,%4")
+            .arg(fileName, words->cause, mix, words->remedy);
+    if (fault.cause == FileFault::DiskFull)
         return QStringLiteral(
                    "安装更新时无法写入或替换%1,磁盘空间已满,更新没有完成.%2安装文件夹中的每个程序文件"
                    "仍然完整可用,请释放磁盘空间后重新运行更新程序.")
             .arg(fileName, mix);
-    case FileFault::InTheWay: {
-        const bool folder = fault.kind == files::EntryKind::Folder;
-        return QStringLiteral("安装更新时无法写入或替换%1,%2处有一个%3挡住了它,更新没有完成.%4安装文件夹中的"
-                              "每个程序文件仍然完整可用,请移走这个%5后重新运行更新程序.")
-            .arg(fileName, fault.path, folder ? QStringLiteral("文件夹") : QStringLiteral("无法删除的对象"),
-                 mix, folder ? QStringLiteral("文件夹") : QStringLiteral("对象"));
-    }
-    default:
-        return QStringLiteral(
-                   "安装更新时无法写入或替换%1,更新没有完成.%2安装文件夹中的每个程序文件仍然完整可用,"
-                   "请关闭正在运行的程序后重新运行更新程序.")
-            .arg(fileName, mix);
-    }
+    return QStringLiteral("安装更新时无法写入或替换%1,更新没有完成.%2安装文件夹中的每个程序文件仍然完整可用,"
+                          "请关闭正在运行的程序后重新运行更新程序.")
+        .arg(fileName, mix);
 }
 
 } // namespace
@@ -94,6 +90,12 @@ void frmStep4::InstallUpdates() {
         VerificationFailed();
         return;
     }
+    // Every new program is written beside the old one, and every name looked at, before the first
+    // program is replaced: what can be known to stop the install stops it while all programs are old.
+    if (!installer_.StageAll(mask)) {
+        InstallFailed(*installer_.FailedComponent());
+        return;
+    }
     if ((mask & 1) && !InstallMainProgram())
         return;
     if ((mask & 2) && !InstallDataLibrary())
@@ -103,11 +105,21 @@ void frmStep4::InstallUpdates() {
     if (!installer_.RemoveUpdateFiles())
         qWarning("Install: UpdateFiles could not be removed; the next update replaces its files");
     installed_ = true;
+    // The new programs stand whole under their names and run; only the disk has not confirmed the
+    // renames, so a power cut before it writes them could bring back the old (whole) programs. Not a
+    // failure of the install, which cannot be undone by a rename that would not be confirmed either,
+    // but worth knowing: the disk reported an error.
+    if (installer_.ReplacementUnsynced())
+        MsgBox(
+            QStringLiteral("更新已经安装,但是磁盘没有确认安装文件夹%1中的更改已经写入.如果计算机在写入完成"
+                           "之前断电,程序文件可能恢复为原来的版本,每个程序文件仍然完整可用.请检查这个磁盘.")
+                .arg(QDir::toNativeSeparators(ui::InstallFolder())),
+            MsgIcon::Exclamation, MsgButtons::Ok, ErrorTitle);
 }
 
 bool frmStep4::InstallMainProgram() {
     const Component& component = AllComponents()[0];
-    if (installer_.Install(component)) {
+    if (installer_.Replace(component)) {
         alreadyNew_ << component.installedFile;
         return true;
     }
@@ -119,7 +131,7 @@ bool frmStep4::InstallDataLibrary() {
     // Data.dll is not registered again: the new library keeps the class identifiers, and the
     // registration names the file Data.dll of the install folder.
     const Component& component = AllComponents()[1];
-    if (installer_.Install(component)) {
+    if (installer_.Replace(component)) {
         alreadyNew_ << component.installedFile;
         return true;
     }
@@ -128,13 +140,10 @@ bool frmStep4::InstallDataLibrary() {
 }
 
 bool frmStep4::StageUpdater() {
-    const Component& component = AllComponents()[2];
-    if (installer_.Install(component)) {
-        updaterStaged_ = true;
-        return true;
-    }
-    InstallFailed(component);
-    return false;
+    // Upd_Updater.exe was written whole with the other staged copies; it waits there for the restart
+    // launcher, since the running wizard cannot replace itself.
+    updaterStaged_ = true;
+    return true;
 }
 
 void frmStep4::StartRestartLauncher() {

@@ -121,8 +121,13 @@ private slots:
         const QString cannotSave = QStringLiteral(
             "无法保存下载的更新文件Main.exe,请检查磁盘空间和安装目录的写入权限后重新运行更新程序."
             "您的程序没有任何改动.");
-        // The two downloads are about 200 kB each.
-        QTest::newRow("read-only install folder") << QStringLiteral("readonly") << cannotSave;
+        // The two downloads are about 200 kB each. A read-only file system is a folder that may not
+        // be written: UpdateFiles cannot be made in it.
+        QTest::newRow("read-only install folder")
+            << QStringLiteral("readonly")
+            << QStringLiteral(
+                   "无法保存下载的更新文件Main.exe,没有写入文件夹%1的权限,请取得这个文件夹的写入权限"
+                   "后重新运行更新程序.您的程序没有任何改动.");
         QTest::newRow("disk full during the download") << QStringLiteral("download") << cannotSave;
         // The downloads are whole, the staged copy beside Main.exe is not: the user is told that the
         // disk is full, not to close programs.
@@ -169,6 +174,8 @@ private slots:
         QCOMPARE(seams.messages.size(), 1);
         QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
         QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
+        if (message.contains(QLatin1String("%1"))) // the folder, known only now
+            message = message.arg(QDir::toNativeSeparators(site.InstallFolder()));
         QCOMPARE(seams.messages[0].text, message);
         QCOMPARE(seams.endCount, 1);
         QVERIFY(seams.startedPrograms.isEmpty());

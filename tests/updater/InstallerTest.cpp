@@ -4,26 +4,32 @@
 #include "Updater/UpdateInstaller.h"
 #include "Updater/UpdateLimits.h"
 #include "platform/files/RegularFd.h"
+#include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
+#include "tests/updater/WithoutPermissionOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
+#include <QtMessageHandler>
+
+#include <cstring>
 #include <functional>
-#include <linux/capability.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 using namespace kvo::updater;
 using kvo::files::EntryKind;
+using kvo::test::ScopedStepObserver;
 using kvo::test::TempInstall;
 using kvo::test::TestPublisher;
+using kvo::test::WithoutPermissionOverride;
 
 namespace {
 
@@ -323,6 +329,55 @@ TEST_F(LinkTest, OnlyTheCopyWrittenReplacesTheProgram) {
     ExpectOutsideUntouched();
 }
 
+// After the last look at the staged copy, just before the rename, something else takes the staged
+// name: the rename puts it under the program's name only to find that it is not the copy written, and
+// puts it back, so the program stays as it was.
+TEST_F(LinkTest, WhatTakesTheStagedNameBeforeTheRenameIsPutBack) {
+    struct Case {
+        const char* name;
+        bool programThere;
+        std::function<void()> swapIn;
+        EntryKind left; // what stands under the staged name afterwards
+    };
+    const Case cases[] = {
+        {"a link, over the program", true, [this] { Link(QStringLiteral("Upd_Main.exe"), Precious()); },
+         EntryKind::Other},
+        {"another file, over the program", true,
+         [this] {
+             QFile::remove(Path(QStringLiteral("Upd_Main.exe")));
+             install.WriteFile(QStringLiteral("Upd_Main.exe"), "not the copy written");
+         },
+         EntryKind::File},
+        {"a link, where there is no program yet", false,
+         [this] { Link(QStringLiteral("Upd_Main.exe"), Precious()); }, EntryKind::Other},
+    };
+    const Component& main = AllComponents()[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path(main.installedFile));
+        if (c.programThere)
+            install.WriteFile(main.installedFile, OldOf(main));
+        UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+        ASSERT_TRUE(installer.VerifyDownloads(1));
+        ASSERT_TRUE(installer.Run({InstallOperation::WriteStagedCopy, main}));
+        {
+            ScopedStepObserver observer([&](InstallStep step, const Component&) {
+                if (step == InstallStep::ReplacementDue)
+                    c.swapIn();
+            });
+            EXPECT_FALSE(installer.Run({InstallOperation::ReplaceInstalled, main}));
+        }
+        if (c.programThere) {
+            EXPECT_EQ(KindOf(Path(main.installedFile)), EntryKind::File);
+            EXPECT_EQ(Read(Path(main.installedFile)), OldOf(main));
+        } else {
+            EXPECT_EQ(KindOf(Path(main.installedFile)), EntryKind::None);
+        }
+        EXPECT_EQ(KindOf(Path(main.stagedFile)), c.left);
+        ExpectOutsideUntouched();
+    }
+}
+
 TEST_F(LinkTest, InterruptedInstallLeavesNothingForTheNextStart) {
     // Stopped after writing the staged copies, before their renames; one staged name is a link.
     install.WriteFile(QStringLiteral("Upd_Main.exe"), "half a new program");
@@ -368,33 +423,92 @@ TEST_F(InstallerTest, StartRemovesEmptyStrayFoldersOnly) {
     EXPECT_EQ(Read(Path(QStringLiteral("UpdateFiles/Upd_Updater.exe"))), download);
 }
 
-// While it lives, the calling thread works without the rights that let root pass over a file's
-// permissions, so a folder's mode binds it as it binds any user. Capabilities belong to a thread; the
-// rest of the process keeps them. Works for root and for root of a user namespace alike.
-class WithoutPermissionOverride {
+// A staged copy or a download killed while being written under a temporary name (a file system
+// without unnamed files) is gone at the next start; a folder under such a name, and files the wizard
+// does not know, stay.
+TEST_F(InstallerTest, StartRemovesFilesLeftUnderATemporaryName) {
+    const QStringList halfWritten{QStringLiteral(".kvo-new-Upd_Updater.exe.a1B2c3"),
+                                  QStringLiteral("UpdateFiles/.kvo-new-Upd_Data.dll.Xy12Ab")};
+    for (const QString& name : halfWritten)
+        install.WriteFile(name, "half written");
+    const QStringList kept{QStringLiteral(".kvo-new-folder/inside.txt"),
+                           QStringLiteral("UpdateFiles/Upd_Main.exe.a1B2c3")};
+    for (const QString& name : kept)
+        install.WriteFile(name, "not the wizard's");
+    QMap<QString, QByteArray> downloads;
+    for (const Component& c : AllComponents())
+        downloads.insert(c.stagedFile, Read(Path(QStringLiteral("UpdateFiles/") + c.stagedFile)));
+
+    UpdateInstaller(install.Folder(), QString()).RemoveInterruptedInstall();
+    for (const QString& name : halfWritten)
+        EXPECT_EQ(KindOf(Path(name)), EntryKind::None) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(Read(Path(name)), QByteArray("not the wizard's")) << name.toStdString();
+    for (auto it = downloads.cbegin(); it != downloads.cend(); ++it)
+        EXPECT_EQ(Read(Path(QStringLiteral("UpdateFiles/") + it.key())), it.value());
+}
+
+// Collects what is logged while it lives.
+class LogCapture {
 public:
-    WithoutPermissionOverride() {
-        active_ = syscall(SYS_capget, &header_, saved_) == 0;
-        if (!active_)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            reduced[capability / 32].effective &= ~(1u << (capability % 32));
-        active_ = syscall(SYS_capset, &header_, reduced) == 0;
+    LogCapture() {
+        Lines().clear();
+        previous_ = qInstallMessageHandler(&LogCapture::Collect);
     }
-    ~WithoutPermissionOverride() {
-        if (active_)
-            syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-    bool Active() const { return active_; }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    QString Text() const { return Lines().join(QLatin1Char('\n')); }
 
 private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& message) { Lines() << message; }
+    QtMessageHandler previous_ = nullptr;
 };
+
+// The log tells why UpdateFiles stays after the clean-up: "files of its own" only when that is so.
+TEST_F(InstallerTest, TheLogSaysWhyUpdateFilesStays) {
+    struct Case {
+        const char* name;
+        bool userFile;
+        bool installFolderReadOnly;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"a file of the user's in it", true, false, QStringLiteral("holds files of its own and stays")},
+        {"an install folder that may not be written", false, true,
+         QStringLiteral("stays: ") + QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    const QByteArray folder = QFile::encodeName(install.Folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path(QStringLiteral("UpdateFiles/notes.txt")));
+        if (c.userFile)
+            install.WriteFile(QStringLiteral("UpdateFiles/notes.txt"), "the user's");
+        UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+        bool removed = true;
+        bool withoutOverride = true;
+        LogCapture log;
+        if (c.installFolderReadOnly) {
+            ASSERT_EQ(chmod(folder.constData(), 0555), 0);
+            WithoutPermissionOverride thread;
+            withoutOverride = thread.Active();
+            removed = installer.RemoveUpdateFiles();
+            ASSERT_EQ(chmod(folder.constData(), 0700), 0);
+        } else {
+            removed = installer.RemoveUpdateFiles();
+        }
+        ASSERT_TRUE(withoutOverride);
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(KindOf(Path(QStringLiteral("UpdateFiles"))), EntryKind::Folder);
+        EXPECT_TRUE(log.Text().contains(c.logged)) << log.Text().toStdString();
+        EXPECT_EQ(log.Text().contains(QStringLiteral("holds files of its own")), c.userFile)
+            << log.Text().toStdString();
+    }
+}
 
 // Looks fail in an install folder that may not be searched: that is no "nothing there", so the
 // clean-up reports that UpdateFiles is not gone.

@@ -80,6 +80,16 @@ bool UpdateSite::PublishSparse(const QString& component, qint64 size) {
            file.resize(size);
 }
 
+bool UpdateSite::RestartFtp(FtpServer::Options options) {
+    ftp_ = std::make_unique<FtpServer>(ftpRoot_.path(), options);
+    if (!ftp_->Start()) {
+        error_ = QStringLiteral("FTP server: ") + ftp_->LastError();
+        return false;
+    }
+    WriteDeployment();
+    return true;
+}
+
 void UpdateSite::WriteDeployment(const QString& publisherKey) {
     QString ini = QStringLiteral("[update]\nweb_host=%1\nftp_host=%2\nftp_user=%3\nftp_password=%4\n")
                       .arg(http_ ? http_->Host() : QString(), ftp_ ? ftp_->Host() : QString(),

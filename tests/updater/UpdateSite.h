@@ -32,6 +32,10 @@ public:
     static QByteArray NewPayload(const QString& component);
     static QByteArray OldPayload(const QString& component);
 
+    // Replaces the FTP server by one with other options on the same files, and points deployment.ini at
+    // it. False (Error() tells why) when it does not start.
+    bool RestartFtp(FtpServer::Options options);
+
     // Writes deployment.ini; the key defaults to the publisher's.
     void WriteDeployment(const QString& publisherKey);
     void WriteDeployment() { WriteDeployment(publisher_.PublicKey()); }

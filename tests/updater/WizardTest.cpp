@@ -9,7 +9,9 @@
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
+#include "tests/updater/WithoutPermissionOverride.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,12 +27,15 @@
 #include <QtTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace kvo::updater;
 using kvo::test::FileSizeLimit;
 using kvo::test::FtpServer;
+using kvo::test::ScopedStepObserver;
 using kvo::test::SeamRecorder;
 using kvo::test::UpdateSite;
+using kvo::test::WithoutPermissionOverride;
 using kvo::ui::MsgIcon;
 
 namespace {
@@ -120,6 +125,11 @@ private slots:
     void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
     void partialInstallNamesTheComponentsAlreadyNew_data();
     void partialInstallNamesTheComponentsAlreadyNew();
+    void knownObstacleReplacesNothing_data();
+    void knownObstacleReplacesNothing();
+    void missingWriteRightsAreNamed_data();
+    void missingWriteRightsAreNamed();
+    void aFailedPreparationEndsTheRunningTransfer();
     void linksPlantedDuringTheDownloadsAreNeverFollowed_data();
     void linksPlantedDuringTheDownloadsAreNeverFollowed();
     void strayFolderUnderAWizardsName_data();
@@ -857,16 +867,18 @@ void WizardTest::linkedUpdateFilesAndStagedNamesAreNeverFollowed() {
 void WizardTest::partialInstallNamesTheComponentsAlreadyNew_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("text");
-    // Data.dll cannot be replaced: a folder stands under its name, and is named.
-    QTest::newRow("folder under Data.dll")
+    // Everything was checked, Main.exe is replaced, and only then a folder takes Data.dll's name: it is
+    // named.
+    QTest::newRow("folder under Data.dll after Main.exe was replaced")
         << QStringLiteral("folder")
         << QStringLiteral(
                "安装更新时无法写入或替换Data.dll,%1处有一个文件夹挡住了它,更新没有完成.Main.exe已经"
                "更新为新版本,其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
                "请移走这个文件夹后重新运行更新程序.");
-    // The new Data.dll cannot be written for a reason the wizard cannot tell the user more about.
-    QTest::newRow("write refused")
-        << QStringLiteral("write")
+    // The new Data.dll is no longer the copy written when its turn comes, a fault the wizard cannot
+    // tell the user more about.
+    QTest::newRow("staged Data.dll replaced after Main.exe was replaced")
+        << QStringLiteral("swap")
         << QStringLiteral("安装更新时无法写入或替换Data.dll,更新没有完成.Main.exe已经更新为新版本,"
                           "其余程序文件仍是原来的版本.安装文件夹中的每个程序文件仍然完整可用,"
                           "请关闭正在运行的程序后重新运行更新程序.");
@@ -880,16 +892,83 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
                              site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
-    // Twice the size of the main program's, so that a bound between the two stops only this one.
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    const QString dataPath = site.InstallPath(Data);
+    if (fault == QLatin1String("folder"))
+        text = text.arg(QDir::toNativeSeparators(dataPath));
+    modCacher::UpdateMask = 3;
+    SeamRecorder seams;
+    {
+        ScopedStepObserver observer([&](InstallStep step, const Component& component) {
+            if (step != InstallStep::Replaced || component.installedFile != Main)
+                return;
+            if (fault == QLatin1String("folder")) {
+                QFile::remove(dataPath);
+                QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside")));
+            } else {
+                QFile::remove(site.InstallPath(QStringLiteral("Upd_Data.dll")));
+                site.Install().WriteFile(QStringLiteral("Upd_Data.dll"), "not the copy written");
+            }
+        });
+        QVERIFY(!Step4().Installed());
+    }
+
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].text, text);
+    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QCOMPARE(site.Read(Data),
+             fault == QLatin1String("folder") ? QByteArray("<missing>") : UpdateSite::OldPayload(Data));
+    QCOMPARE(seams.endCount, 1);
+}
+
+void WizardTest::knownObstacleReplacesNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("obstacle"); // what the message names, empty for none
+    QTest::addColumn<QString>("text");
+    const QString named = QStringLiteral(
+        "安装更新时无法写入或替换Data.dll,%1处有一个文件夹挡住了它,更新没有完成.安装文件夹中的每个程序文件"
+        "仍然完整可用,请移走这个文件夹后重新运行更新程序.");
+    // The staged copy of Data.dll cannot take its name beside the programs.
+    QTest::newRow("folder with files at Upd_Data.dll")
+        << QStringLiteral("staged") << QStringLiteral("Upd_Data.dll") << named;
+    // The staged copy could not be renamed over Data.dll.
+    QTest::newRow("folder with files at Data.dll") << QStringLiteral("installed") << Data << named;
+    // The new Data.dll cannot be written at all.
+    QTest::newRow("write refused") << QStringLiteral("write") << QString()
+                                   << QStringLiteral(
+                                          "安装更新时无法写入或替换Data.dll,更新没有完成.安装文件夹中的每个"
+                                          "程序文件仍然完整可用,请关闭正在运行的程序后重新运行更新程序.");
+}
+
+// Whatever can be known to stop the install before the first program is replaced stops it there: no
+// program is new, no staged copy is left behind, and the message names the cause.
+void WizardTest::knownObstacleReplacesNothing() {
+    QFETCH(QString, fault);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, text);
+
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    // Twice the size of the others, so that a bound between them stops only this one.
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
                              site.Publisher().Sign(UpdateSite::NewPayload(Data).repeated(2), Data));
-    const QString dataPath = site.InstallPath(Data);
-    if (fault == QLatin1String("folder")) {
-        QFile::remove(dataPath);
-        QVERIFY(QDir().mkpath(site.InstallPath(QStringLiteral("Data.dll/inside"))));
-        text = text.arg(QDir::toNativeSeparators(dataPath));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Updater.exe"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Updr), Updr));
+    if (fault == QLatin1String("installed"))
+        QVERIFY(QFile::remove(site.InstallPath(Data)));
+    if (!obstacle.isEmpty()) {
+        site.Install().WriteFile(obstacle + QStringLiteral("/notes.txt"), "the user's");
+        text = text.arg(QDir::toNativeSeparators(site.InstallPath(obstacle)));
     }
-    modCacher::UpdateMask = 3;
+    QMap<QString, QByteArray> before = site.Snapshot();
+    for (auto it = before.begin(); it != before.end();)
+        it = it.key().startsWith(QLatin1String("UpdateFiles/")) ? before.erase(it) : std::next(it);
+    modCacher::UpdateMask = 7;
+    modCacher::SelfUpdatePending = true;
     SeamRecorder seams;
     {
         // No file of this process may grow beyond the bound: a write past it fails (EFBIG) instead of
@@ -904,11 +983,117 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
 
     QCOMPARE(seams.messages.size(), 1);
     QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(seams.messages[0].text, text);
-    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
-    QCOMPARE(site.Read(Data),
-             fault == QLatin1String("folder") ? QByteArray("<missing>") : UpdateSite::OldPayload(Data));
     QCOMPARE(seams.endCount, 1);
+    // Every program as it was, and nothing staged: the staged copies written are gone again.
+    QCOMPARE(site.Snapshot(), before);
+}
+
+void WizardTest::missingWriteRightsAreNamed_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    // UpdateFiles cannot be made in the install folder.
+    QTest::newRow("download page")
+        << QStringLiteral("download")
+        << QStringLiteral("无法保存下载的更新文件Main.exe,没有写入文件夹%1的权限,请取得这个文件夹的写入权限后"
+                          "重新运行更新程序.您的程序没有任何改动.");
+    // The downloads are in, the new programs cannot be written beside the old ones.
+    QTest::newRow("install page") << QStringLiteral("install")
+                                  << QStringLiteral("安装更新时无法写入或替换Main.exe,没有写入文件夹%1的权限,"
+                                                    "更新没有完成.安装文件夹中的每个程序文件仍然完整可用,"
+                                                    "请取得这个文件夹的写入权限后重新运行更新程序.");
+}
+
+// An install folder the wizard may not write (as for a user without the rights for it): the message
+// names the folder and the missing rights, and nothing is replaced.
+void WizardTest::missingWriteRightsAreNamed() {
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("0"));
+    for (const QString& c : {Main, Data})
+        site.Publish(c, UpdateSite::NewPayload(c));
+    SeamRecorder seams;
+    if (page == QLatin1String("download")) {
+        RunCheck(seams);
+        QVERIFY(PageVisible(QStringLiteral("frmStep3")));
+    } else {
+        for (const QString& c : {Main, Data})
+            site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_") + c,
+                                     site.Publisher().Sign(UpdateSite::NewPayload(c), c));
+        modCacher::UpdateMask = 3;
+    }
+    QMap<QString, QByteArray> before = site.Snapshot();
+    for (auto it = before.begin(); it != before.end();)
+        it = it.key().startsWith(QLatin1String("UpdateFiles/")) ? before.erase(it) : std::next(it);
+
+    const QByteArray folder = QFile::encodeName(site.InstallFolder());
+    QVERIFY(::chmod(folder.constData(), 0555) == 0);
+    bool withoutOverride = false;
+    {
+        WithoutPermissionOverride thread;
+        withoutOverride = thread.Active();
+        if (page == QLatin1String("download"))
+            QTest::mouseClick(Child<QPushButton>(Step3(), "btnSetup"), Qt::LeftButton);
+        else
+            Step4();
+    }
+    QVERIFY(::chmod(folder.constData(), 0700) == 0);
+    QVERIFY(withoutOverride);
+
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].title, QStringLiteral("出现错误"));
+    QCOMPARE(seams.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(seams.messages[0].text, text.arg(QDir::toNativeSeparators(site.InstallFolder())));
+    QCOMPARE(seams.endCount, 1);
+    QCOMPARE(site.Ftp().RetrievedPaths(), QStringList());
+    QCOMPARE(site.Snapshot(), before);
+}
+
+// A later download whose place cannot be made ready ends the wizard while the first transfer still
+// runs: that transfer is ended before the clean-up, so nothing it would bring lands afterwards.
+void WizardTest::aFailedPreparationEndsTheRunningTransfer() {
+    QTemporaryDir control;
+    QVERIFY(control.isValid());
+    const QString release = control.filePath(QStringLiteral("release"));
+    FtpServer::Options options;
+    options.holdFirstUntil = release;
+    UpdateSite site(options);
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.SetPages(Page("1"), Page("1"), Page("0"));
+    for (const QString& c : {Main, Data})
+        site.Publish(c, UpdateSite::NewPayload(c));
+    // Data.dll's download has no place: a folder of the user's stands under its name.
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll/notes.txt"), "the user's");
+
+    SeamRecorder seams;
+    RunCheck(seams);
+    QVERIFY(PageVisible(QStringLiteral("frmStep3")));
+    // Main.exe's transfer starts and waits for the server; Data.dll's preparation fails right after.
+    QTest::mouseClick(Child<QPushButton>(Step3(), "btnSetup"), Qt::LeftButton);
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(
+        seams.messages[0].text,
+        QStringLiteral("无法保存下载的更新文件Data.dll,%1处有一个文件夹挡住了它,请移走这个文件夹后重新运行"
+                       "更新程序.您的程序没有任何改动.")
+            .arg(QDir::toNativeSeparators(site.InstallPath(QStringLiteral("UpdateFiles/Upd_Data.dll")))));
+    QCOMPARE(seams.endCount, 1);
+
+    // Only now does the server send Main.exe: a transfer still running would bring it in.
+    QFile go(release);
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!Child<kvo::inet::Inet>(Step3(), "FTP") ||
+                                 !Child<kvo::inet::Inet>(Step3(), "FTP")->StillExecuting(),
+                             FlowWaitMs);
+    QCOMPARE(QDir(site.InstallPath(QStringLiteral("UpdateFiles")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Upd_Data.dll")});
+    QCOMPARE(site.Read(QStringLiteral("UpdateFiles/Upd_Data.dll/notes.txt")), QByteArray("the user's"));
+    QCOMPARE(site.Read(Main), UpdateSite::OldPayload(Main));
 }
 
 void WizardTest::linksPlantedDuringTheDownloadsAreNeverFollowed_data() {
