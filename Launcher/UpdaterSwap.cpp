@@ -3,6 +3,7 @@
 #include "platform/files/FolderHandle.h"
 #include "platform/files/StartableProgram.h"
 #include "shared/FileNames.h"
+#include "shared/UpdateLimits.h"
 
 #include <QFile>
 
@@ -39,7 +40,8 @@ bool IsInstalled(const files::FolderHandle& install, const files::HeldProgram& p
         qWarning("Restart: %s is not the wizard looked at", qUtf8Printable(install.PathOf(UpdaterExe)));
         return false;
     }
-    if (const files::ProgramFault fault = program.Fault(); fault != files::ProgramFault::None) {
+    if (const files::ProgramFault fault = program.Fault(MaxReleaseFileSize);
+        fault != files::ProgramFault::None) {
         qWarning("Restart: the wizard is %s by now", files::DescribeProgramFault(fault));
         return false;
     }
@@ -75,7 +77,7 @@ SwapResult SwapStagedUpdater(const QString& folder) {
     const files::HeldProgram program = files::HeldProgram::Open(install.Fd(), staged.constData());
     if (!program.IsHeld())
         return errno == ENOENT ? SwapResult::NoStagedUpdater : Fail(install, "look at", StagedUpdaterExe);
-    switch (const files::ProgramFault fault = program.Fault()) {
+    switch (const files::ProgramFault fault = program.Fault(MaxReleaseFileSize)) {
     case files::ProgramFault::None:
         break;
     case files::ProgramFault::LookFailed:

@@ -1,6 +1,6 @@
 #include "Updater/UpdateInstaller.h"
 
-#include "Updater/UpdateLimits.h"
+#include "shared/UpdateLimits.h"
 #include "platform/files/BoundedRead.h"
 #include "platform/files/NewFile.h"
 #include "shared/FileNames.h"

@@ -5,7 +5,7 @@
 #include "Updater/Pages.h"
 #include "Updater/ReleaseSignature.h"
 #include "Updater/UpdateInstaller.h"
-#include "Updater/UpdateLimits.h"
+#include "shared/UpdateLimits.h"
 #include "Updater/frmStep4.h"
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"

@@ -1,7 +1,7 @@
 #include "Updater/frmStep4.h"
 
 #include "Updater/FaultWords.h"
-#include "Updater/UpdateLimits.h"
+#include "shared/UpdateLimits.h"
 #include "Updater/modCacher.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Process.h"

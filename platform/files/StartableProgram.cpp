@@ -24,6 +24,8 @@ const char* DescribeProgramFault(ProgramFault fault) {
         return "set to run with its owner's or group's rights";
     case ProgramFault::Empty:
         return "empty";
+    case ProgramFault::TooLarge:
+        return "larger than any program";
     case ProgramFault::LookFailed:
         return "cannot be looked at";
     }
@@ -71,7 +73,7 @@ HeldProgram HeldProgram::Open(int folderFd, const char* name) {
     return held;
 }
 
-ProgramFault HeldProgram::Fault() const {
+ProgramFault HeldProgram::Fault(std::int64_t maxSize) const {
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0)
         return ProgramFault::LookFailed;
@@ -87,6 +89,8 @@ ProgramFault HeldProgram::Fault() const {
         return ProgramFault::SetsIds;
     if (info.st_size <= 0)
         return ProgramFault::Empty;
+    if (info.st_size > maxSize)
+        return ProgramFault::TooLarge;
     return ProgramFault::None;
 }
 

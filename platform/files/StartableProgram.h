@@ -4,6 +4,8 @@
 
 #include "platform/files/NewFile.h"
 
+#include <cstdint>
+
 namespace kvo::files {
 
 // Why a file is no whole, startable program. What can be told from the file system alone, without a
@@ -17,6 +19,7 @@ enum class ProgramFault {
     NotExecutable, // its owner may not start it (a copy given no mode yet, 0600)
     SetsIds,       // it would run with its owner's or group's rights, which no program of ours does
     Empty,         // no bytes at all
+    TooLarge,      // larger than any program the update brings
     LookFailed,    // the look itself failed; errno tells why
 };
 
@@ -40,8 +43,9 @@ public:
     static HeldProgram Open(int folderFd, const char* name);
 
     bool IsHeld() const { return fd_ >= 0; }
-    // Looks at the held file now: its kind, names, mode and size as they are at this moment.
-    ProgramFault Fault() const;
+    // Looks at the held file now: its kind, names, mode and size as they are at this moment; a file of
+    // more than `maxSize` bytes is no program of ours.
+    ProgramFault Fault(std::int64_t maxSize) const;
     // The device and inode of the held file.
     FileIdentity Identity() const { return identity_; }
     // Whether the entry under `name` in the folder is the held file itself (not a link to it). False,

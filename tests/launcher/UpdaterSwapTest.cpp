@@ -2,6 +2,7 @@
 // temporary install folder.
 #include "Launcher/UpdaterSwap.h"
 #include "platform/files/NewFile.h"
+#include "shared/UpdateLimits.h"
 #include "tests/launcher/FailingCalls.h"
 #include "tests/launcher/WizardFiles.h"
 #include "tests/support/FifoTrap.h"
@@ -177,6 +178,25 @@ TEST(UpdaterSwapTest, OnlyAStagedWizardItsOwnerMayStartTakesTheNameWithItsMode) 
         EXPECT_EQ(Read(updater), c.installs ? QByteArray("new wizard") : QByteArray("old wizard"));
         EXPECT_EQ(ModeOf(updater), c.installs ? int(c.mode) : 0755);
         EXPECT_EQ(ModeOf(staged), -1);
+    }
+}
+
+// No program of ours is larger than a release may be: a file beyond that (a sparse one costs nothing to
+// make) is no wizard, and the old one stays; one of exactly that size is installed.
+TEST(UpdaterSwapTest, AStagedFileLargerThanAnyReleaseIsRefused) {
+    for (const qint64 size : {kvo::MaxReleaseFileSize, kvo::MaxReleaseFileSize + 1}) {
+        SCOPED_TRACE(size);
+        kvo::test::TempInstall install;
+        const QString updater = install.Path(QStringLiteral("Updater.exe"));
+        const QString staged = install.Path(StagedUpdaterExe);
+        ASSERT_TRUE(WriteProgram(updater, "old wizard", 0755));
+        ASSERT_TRUE(WriteProgram(staged, "new wizard", 0755));
+        ASSERT_EQ(::truncate(QFile::encodeName(staged).constData(), size), 0);
+
+        const bool fits = size <= kvo::MaxReleaseFileSize;
+        EXPECT_EQ(SwapStagedUpdater(install.Folder()), fits ? SwapResult::Swapped : SwapResult::Refused);
+        EXPECT_EQ(Read(updater).left(10), fits ? QByteArray("new wizard") : QByteArray("old wizard"));
+        EXPECT_EQ(ModeOf(updater), 0755);
     }
 }
 

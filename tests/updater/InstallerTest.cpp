@@ -2,8 +2,8 @@
 // failing step is reported without losing a file.
 #include "Updater/Components.h"
 #include "Updater/UpdateInstaller.h"
-#include "Updater/UpdateLimits.h"
 #include "platform/files/RegularFd.h"
+#include "shared/UpdateLimits.h"
 #include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
 #include "tests/updater/WithoutPermissionOverride.h"
@@ -291,7 +291,7 @@ TEST_F(LinkTest, OnlyRegularFilesOfBoundedSizeAreVerified) {
              QFile::remove(download);
              QFile big(download);
              ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-             ASSERT_TRUE(big.resize(MaxReleaseFileSize + 1));
+             ASSERT_TRUE(big.resize(kvo::MaxReleaseFileSize + 1));
          },
          ReleaseCheck::TooLarge},
     };

@@ -1,13 +1,13 @@
 // The update wizard's four pages, driven like a user would, against real HTTP and FTP servers on
 // loopback addresses, signed components and a temporary install folder.
 #include "Updater/Pages.h"
-#include "Updater/UpdateLimits.h"
 #include "Updater/frmStep1.h"
 #include "Updater/frmStep2.h"
 #include "Updater/frmStep3.h"
 #include "Updater/frmStep4.h"
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
+#include "shared/UpdateLimits.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
@@ -754,7 +754,7 @@ void WizardTest::boundedDownloadStopsWithMessage() {
     site.SetPages(Page("1"), Page("1"), Page("0"));
     site.Publish(Main, UpdateSite::NewPayload(Main));
     if (fault == QLatin1String("large"))
-        QVERIFY(site.PublishSparse(Data, MaxReleaseFileSize + 1)); // the bound in force, one byte more
+        QVERIFY(site.PublishSparse(Data, kvo::MaxReleaseFileSize + 1)); // the bound in force, one byte more
     else
         site.Publish(Data, UpdateSite::NewPayload(Data));
     const QMap<QString, QByteArray> before = site.Snapshot();
@@ -765,7 +765,7 @@ void WizardTest::boundedDownloadStopsWithMessage() {
     if (fault == QLatin1String("slow")) {
         // The floor of the deployment, over a window short enough for a test.
         auto* ftp = Child<kvo::inet::Inet>(Step3(), "FTP");
-        ftp->SetTransferFloor(MinTransferBytesPerSecond, 3);
+        ftp->SetTransferFloor(kvo::MinTransferBytesPerSecond, 3);
     }
     RunDownloads(seams);
 
