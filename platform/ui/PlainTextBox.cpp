@@ -1,5 +1,7 @@
 #include "platform/ui/PlainTextBox.h"
 
+#include "platform/ui/GuardedTextBoxes.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -183,12 +185,14 @@ QMimeData* PlainTextBox::createMimeDataFromSelection() const {
     return data;
 }
 
+bool PlainTextBox::canInsertFromMimeData(const QMimeData* source) const {
+    return HoldsText(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+// Only text goes into the box; QPlainTextEdit itself takes nothing else from pasted or dropped data.
 void PlainTextBox::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || !source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    InsertText(source->text());
+    if (!isReadOnly() && HoldsText(source))
+        InsertText(source->text());
 }
 
 } // namespace kvo::ui

@@ -319,7 +319,9 @@ void PlainTextBoxTest::pasteKeepsEveryCharacter() {
     box_->setTextCursor(cursor);
     QApplication::clipboard()->setText(text);
     QTest::keyClick(box_.get(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box_->Text(), QLatin1Char('[') + text + QLatin1Char(']'));
+    // An empty text pastes nothing: the selection stays, and the typed character then replaces it.
+    QCOMPARE(box_->Text(),
+             QLatin1Char('[') + (text.isEmpty() ? QStringLiteral("\u00A0") : text) + QLatin1Char(']'));
     // The caret stands after the pasted text.
     QTest::keyClicks(box_.get(), QStringLiteral("z"));
     QCOMPARE(box_->Text(), QLatin1Char('[') + text + QStringLiteral("z]"));
