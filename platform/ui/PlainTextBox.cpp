@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -31,6 +32,8 @@ const std::array<QString, 5> MarkedBreaks = {QStringLiteral("\r\n"), QStringLite
                                              QStringLiteral("\uFDD1")};
 
 const QString LineFeed = QStringLiteral("\n");
+const QString LoneCr = QStringLiteral("\r");
+const QString CrLf = QStringLiteral("\r\n");
 
 // The length of the line break that starts at `index`, or 0: QTextCursor::insertText starts a new
 // block at CR LF, CR, LF, the paragraph separator and the two frame marks of its documents.
@@ -54,6 +57,19 @@ bool HasBreak(const QString& text) {
 const QString& BreakBefore(const QTextBlock& block) {
     const int mark = block.charFormat().objectType() - BreakObjectBase - 1;
     return mark >= 0 && mark < static_cast<int>(MarkedBreaks.size()) ? MarkedBreaks[mark] : LineFeed;
+}
+
+// A lone CR that a line feed follows at once reads as one CR LF break, not as two breaks around an empty
+// line: the box shows such a pair as the one break it reads as.
+bool SplitsCrLf(const QTextBlock& block) {
+    return block.length() == 1 && block.previous().isValid() && block.next().isValid() &&
+           BreakBefore(block) == LoneCr && BreakBefore(block.next()) == LineFeed;
+}
+
+// Whether a line holds one character at most, as Backspace or Delete take it away.
+bool AtMostOneCharacter(const QString& line) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+    return line.isEmpty() || characters.toNextBoundary() == line.size();
 }
 
 // The format of the break character `lineBreak`, made from the format of the text around it.
@@ -108,7 +124,9 @@ void InsertExactText(QTextCursor& cursor, const QString& text) {
     cursor.endEditBlock();
 }
 
-PlainTextBox::PlainTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+PlainTextBox::PlainTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(document(), &QTextDocument::contentsChange, this, &PlainTextBox::JoinSplitCrLf);
+}
 
 QString PlainTextBox::Text() const {
     return ExactText(*document(), 0, document()->characterCount() - 1);
@@ -140,16 +158,31 @@ void PlainTextBox::InsertText(const QString& text) {
 
 void PlainTextBox::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly()) {
-        // Shift+Enter would insert a line separator; here it makes the same line break as Enter, by the
-        // control's own Enter.
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (enter && others == Qt::NoModifier && event->modifiers().testFlag(Qt::ShiftModifier)) {
-            QKeyEvent plainEnter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                                 event->text(), event->isAutoRepeat(), event->count());
-            QPlainTextEdit::keyPressEvent(&plainEnter);
-            event->setAccepted(plainEnter.isAccepted());
-            return;
+        if (enter && others == Qt::NoModifier) {
+            // Right after a lone CR, the line feed of Enter would join that CR into one CR LF: Enter
+            // makes a CR there, and a CR LF where a line feed also follows at once.
+            const QString& lineBreak = EnterBreak();
+            if (lineBreak != LineFeed) {
+                QTextCursor cursor = textCursor();
+                QTextCharFormat format = cursor.charFormat();
+                format.clearProperty(QTextFormat::ObjectType);
+                cursor.insertBlock(cursor.blockFormat(), BreakFormat(format, lineBreak));
+                setTextCursor(cursor);
+                ensureCursorVisible();
+                event->accept();
+                return;
+            }
+            // Shift+Enter would insert a line separator; here it makes the same line break as Enter,
+            // by the control's own Enter.
+            if (event->modifiers().testFlag(Qt::ShiftModifier)) {
+                QKeyEvent plainEnter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                                     event->text(), event->isAutoRepeat(), event->count());
+                QPlainTextEdit::keyPressEvent(&plainEnter);
+                event->setAccepted(plainEnter.isAccepted());
+                return;
+            }
         }
         // A typed character that would break the line, such as U+2029, is kept as that character.
         const QString typed = event->text();
@@ -158,8 +191,80 @@ void PlainTextBox::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        // Backspace or Delete of one character goes in no edit step of its own, so that runs of them
+        // undo together; where it may empty a line between a lone CR and a line feed, it takes one, so
+        // that joining the two breaks (JoinSplitCrLf) undoes with it.
+        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) &&
+            MayEmptyLineAfterLoneCr()) {
+            QTextCursor step(document());
+            step.beginEditBlock();
+            QPlainTextEdit::keyPressEvent(event);
+            step.endEditBlock();
+            return;
+        }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+const QString& PlainTextBox::EnterBreak() const {
+    const QTextCursor cursor = textCursor();
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    if (first.position() != cursor.selectionStart() || !first.previous().isValid() ||
+        BreakBefore(first) != LoneCr)
+        return LineFeed;
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    const bool lineFeedFollows = cursor.selectionEnd() == last.position() + last.length() - 1 &&
+                                 last.next().isValid() && BreakBefore(last.next()) == LineFeed;
+    return lineFeedFollows ? CrLf : LoneCr;
+}
+
+bool PlainTextBox::MayEmptyLineAfterLoneCr() const {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false; // removing a selection is an edit step of its own
+    const QTextBlock line = cursor.block();
+    for (const QTextBlock& each : {line, line.previous()})
+        if (each.previous().isValid() && BreakBefore(each) == LoneCr && AtMostOneCharacter(each.text()))
+            return true;
+    return false;
+}
+
+void PlainTextBox::JoinSplitCrLf(int position, int, int charsAdded) {
+    QTextDocument* textDocument = document();
+    // Undo and redo give back texts that were joined when they were made.
+    if (joining_ || textDocument->isRedoAvailable())
+        return;
+    // Pairs stand around an empty line that begins or ends where the edit did.
+    QTextBlock block = textDocument->findBlock(position);
+    if (block.previous().isValid())
+        block = block.previous();
+    int end = position + charsAdded;
+    QTextCursor cursor(textDocument);
+    joining_ = true;
+    bool joined = false;
+    for (; block.isValid() && block.position() <= end; block = block.next()) {
+        if (!SplitsCrLf(block))
+            continue;
+        // In the edit step that made the pair: the CR becomes a CR LF, and the line feed goes with the
+        // empty line, whose place the caret keeps.
+        if (!joined)
+            cursor.joinPreviousEditBlock();
+        joined = true;
+        const int line = block.position();
+        cursor.setPosition(line - 1);
+        cursor.setPosition(line, QTextCursor::KeepAnchor);
+        QTextCharFormat crLf;
+        crLf.setObjectType(BreakFormat({}, CrLf).objectType());
+        cursor.mergeCharFormat(crLf);
+        cursor.setPosition(line);
+        cursor.setPosition(line + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        --end;
+        block = textDocument->findBlock(line);
+    }
+    if (joined)
+        cursor.endEditBlock();
+    joining_ = false;
 }
 
 void PlainTextBox::inputMethodEvent(QInputMethodEvent* event) {
