@@ -17,10 +17,15 @@ namespace {
 
 // The kind of a line break is the object type of the break character's format. A block's character
 // format is the format of the break character before the block, which QTextDocument removes, moves and
-// restores with that character on every edit and on undo and redo. The object type, unlike any other
-// property of a format, is one that QTextCursor never hands on: text and breaks inserted next to a
-// marked break (typed into the empty line after it, or made by the Enter key) get a format without it,
-// so they never take over the kind of a break near them. A break without a mark is a line feed.
+// restores with that character on every edit and on undo and redo. A break without a mark is a line
+// feed. QTextCursor::charFormat() does report the object type, of the break before an empty line;
+// insertText and insertBlock without a format of their own clear it, and so the typing and the Enter
+// of the control give text and breaks next to a marked break a format without it. The box clears it
+// too wherever it hands a format on (InsertExactText, Enter), so that no text or break takes over the
+// kind of a break near it; a call of insertBlock(format, cursor.charFormat()) would. Setting a whole
+// format over a selection (QTextCursor::setCharFormat) replaces the formats of the breaks in it, and
+// with them their kinds: every break would become a line feed. The box calls it nowhere and does not
+// offer QPlainTextEdit::setCurrentCharFormat.
 // A block's own format would not do: joining lines, QTextDocument keeps the block format of the first
 // line joined or of the last one, depending on whether the removal begins inside a line or at its start.
 constexpr int BreakObjectBase = QTextFormat::UserObject + 0x4B56;
@@ -128,6 +133,18 @@ PlainTextBox::PlainTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextBox::JoinSplitCrLf);
 }
 
+QString PlainTextBox::toPlainText() const {
+    return Text();
+}
+
+void PlainTextBox::setPlainText(const QString& text) {
+    SetText(text);
+}
+
+void PlainTextBox::insertPlainText(const QString& text) {
+    InsertText(text);
+}
+
 QString PlainTextBox::Text() const {
     return ExactText(*document(), 0, document()->characterCount() - 1);
 }
@@ -139,7 +156,7 @@ QString PlainTextBox::SelectedText() const {
 
 void PlainTextBox::SetText(const QString& text) {
     // setPlainText starts afresh (no undo history, caret at the start); the text then goes in whole.
-    setPlainText(QString());
+    QPlainTextEdit::setPlainText(QString());
     QTextDocument* textDocument = document();
     const bool undoRedo = textDocument->isUndoRedoEnabled();
     textDocument->setUndoRedoEnabled(false);
@@ -272,13 +289,27 @@ void PlainTextBox::inputMethodEvent(QInputMethodEvent* event) {
     // input method may commit a whole pasted text) goes in as it is; what the event says about the
     // text being composed still goes to the control, first the end of the old composition, then the
     // new one.
-    if (isReadOnly() || event->replacementLength() != 0 || !HasBreak(event->commitString())) {
+    if (isReadOnly() || !HasBreak(event->commitString())) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent endComposing;
     QPlainTextEdit::inputMethodEvent(&endComposing);
-    InsertText(event->commitString());
+    // As the control does it, in one undo step: the commit replaces the selection, then the stretch
+    // that the event names around the caret (none for most commits, one or more characters before it
+    // when the input method corrects what it committed). The caret moves with the text around it.
+    QTextCursor caret = textCursor();
+    caret.beginEditBlock();
+    caret.removeSelectedText();
+    const int end = document()->characterCount() - 1;
+    const int from = std::clamp(caret.position() + event->replacementStart(), 0, end);
+    QTextCursor replaced(document());
+    replaced.setPosition(from);
+    replaced.setPosition(std::clamp(from + event->replacementLength(), from, end), QTextCursor::KeepAnchor);
+    InsertExactText(replaced, event->commitString());
+    caret.endEditBlock();
+    setTextCursor(caret);
+    ensureCursorVisible();
     QInputMethodEvent composing(event->preeditString(), event->attributes());
     QPlainTextEdit::inputMethodEvent(&composing);
     event->accept();

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 
@@ -43,6 +44,19 @@ public:
     // Replaces the selection, or inserts at the caret, keeping every character, as one undo step; the
     // caret then stands after the inserted text.
     void InsertText(const QString& text);
+
+    // QPlainTextEdit's own whole-text calls, called on the box, are the exact ones above. (Through a
+    // QPlainTextEdit pointer or the plainText property they are QPlainTextEdit's, which lose the kinds
+    // of breaks and turn no-break spaces into spaces.)
+    QString toPlainText() const;
+    void setPlainText(const QString& text);
+    void insertPlainText(const QString& text);
+    // The calls of QPlainTextEdit that would give breaks a kind other than their own are not offered:
+    // a format set over a selection makes every break in it a line feed, and an appended text takes
+    // its breaks, and the one before it, from what QPlainTextEdit gives.
+    void setCurrentCharFormat(const QTextCharFormat& format) = delete;
+    void appendPlainText(const QString& text) = delete;
+    void appendHtml(const QString& html) = delete;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

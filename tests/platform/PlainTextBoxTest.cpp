@@ -72,11 +72,12 @@ enum class Edit {
     MenuCopy,
     MenuPaste,
     MenuDelete,
-    DragInside,  // the selection dragged to `dropAt` in the same box
-    DragOut,     // the selection dragged into another box
-    DropOutside, // the argument dropped at `dropAt` from another program
-    InputMethod, // the argument committed by an input method
-    SoftKey,     // InsertText, as a key of the soft keyboard types into Result
+    DragInside,            // the selection dragged to `dropAt` in the same box
+    DragOut,               // the selection dragged into another box
+    DropOutside,           // the argument dropped at `dropAt` from another program
+    InputMethod,           // the argument committed by an input method
+    InputMethodCorrecting, // the argument committed in place of the character before the caret
+    SoftKey,               // InsertText, as a key of the soft keyboard types into Result
 };
 
 // One text with each kind of line break and the characters that an ordinary reading changes. Positions
@@ -214,6 +215,12 @@ void Perform(Box& box, QPlainTextEdit& other, Edit edit, const QString& argument
         QApplication::sendEvent(&box, &event);
         break;
     }
+    case Edit::InputMethodCorrecting: {
+        QInputMethodEvent event;
+        event.setCommitString(argument, -1, 1);
+        QApplication::sendEvent(&box, &event);
+        break;
+    }
     case Edit::SoftKey:
         if constexpr (std::is_base_of_v<ui::PlainTextBox, Box>) {
             box.InsertText(argument);
@@ -275,6 +282,8 @@ private slots:
     void setTextGivesBackEveryCharacter();
     void pasteKeepsEveryCharacter_data() { AddTexts(); }
     void pasteKeepsEveryCharacter();
+    void theWholeTextCallsAreExact_data() { AddTexts(); }
+    void theWholeTextCallsAreExact();
     void copyGivesTheExactSelection_data() { AddTexts(); }
     void copyGivesTheExactSelection();
     void partOfTheTextCopiesExactly();
@@ -317,7 +326,7 @@ void PlainTextBoxTest::setTextGivesBackEveryCharacter() {
     QCOMPARE(box_->Text(), text);
     // The ordinary reading would have changed these characters.
     if (text.contains(QChar(0x00A0)) || text.contains(QChar(0x2028)))
-        QVERIFY(box_->toPlainText() != text);
+        QVERIFY(box_->QPlainTextEdit::toPlainText() != text);
 }
 
 void PlainTextBoxTest::pasteKeepsEveryCharacter() {
@@ -336,6 +345,36 @@ void PlainTextBoxTest::pasteKeepsEveryCharacter() {
     QTest::keyClicks(box_.get(), QStringLiteral("z"));
     QCOMPARE(box_->Text(), QLatin1Char('[') + text + QStringLiteral("z]"));
 }
+
+// QPlainTextEdit's whole-text calls, called on the box, keep every character too.
+void PlainTextBoxTest::theWholeTextCallsAreExact() {
+    QFETCH(QString, text);
+    box_->setPlainText(text);
+    QCOMPARE(box_->Text(), text);
+    QCOMPARE(box_->toPlainText(), text);
+    box_->setPlainText(QStringLiteral("[\r]"));
+    QTextCursor cursor = box_->textCursor();
+    cursor.setPosition(1);
+    box_->setTextCursor(cursor);
+    box_->insertPlainText(text);
+    QTest::keyClicks(box_.get(), QStringLiteral("z"));
+    QCOMPARE(box_->toPlainText(), QLatin1Char('[') + text + QStringLiteral("z\r]"));
+}
+
+// The calls of QPlainTextEdit that would change the kinds of breaks are not there to call on the box.
+template <class Box>
+concept SetsCharFormats = requires(Box& box, const QTextCharFormat& format) {
+    box.setCurrentCharFormat(format);
+};
+template <class Box>
+concept AppendsTexts = requires(Box& box, const QString& text) {
+    box.appendPlainText(text);
+}
+|| requires(Box& box, const QString& text) {
+    box.appendHtml(text);
+};
+static_assert(SetsCharFormats<QPlainTextEdit> && AppendsTexts<QPlainTextEdit>);
+static_assert(!SetsCharFormats<ui::PlainTextBox> && !AppendsTexts<ui::PlainTextBox>);
 
 void PlainTextBoxTest::copyGivesTheExactSelection() {
     QFETCH(QString, text);
@@ -629,6 +668,9 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
     QTest::newRow("input method committing breaks") << Edit::InputMethod << 13 << 19
         << QStringLiteral("1\r\n2\r3") << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC1\r\n2\r3D\u2029EE") << 18 << 19 << none;
+    QTest::newRow("input method correcting with breaks") << Edit::InputMethodCorrecting << 13 << 13
+        << QStringLiteral("x\ry") << 0 << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rx\ryC\u2028CC\nDD\u2029EE")
+        << 15 << 13 << none;
     QTest::newRow("soft key over a CR") << Edit::SoftKey << 11 << 12 << QStringLiteral("ㄗs") << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tBㄗsCC\u2028CC\nDD\u2029EE") << 13 << 12 << none;
     QTest::newRow("soft key after U+2029") << Edit::SoftKey << 21 << 21 << QStringLiteral("★") << 0
@@ -711,7 +753,7 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
     // The same characters, breaks aside, and the same carets as the ordinary box. Where an edit brought
     // a lone CR and a line feed together, the ordinary box keeps an empty line between them, at the
     // caret, which this box does not show: its text reads the two as one CR LF.
-    const QString boxText = box.toPlainText();
+    const QString boxText = box.QPlainTextEdit::toPlainText();
     QString ordinaryText = plain.redone;
     if (boxText != ordinaryText && exact.lines.redo == plain.lines.redo - 1 &&
         ordinaryText.at(plain.carets.redo) == QLatin1Char('\n'))
