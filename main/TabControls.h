@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/GuardedTextBoxes.h"
 #include "platform/ui/PlainTextBox.h"
 
 #include <QFontMetrics>
@@ -64,9 +65,10 @@ inline void PlaceLineAtTop(QLineEdit* box) {
     box->setTextMargins(TextBoxMargin - 2, TextBoxMargin - 1 + ChineseLineLift(box->font()), 0, 0);
 }
 
-// A single-line text box drawn as tall as its frame, its line at the top.
+// A single-line text box drawn as tall as its frame, its line at the top, that ignores a paste or drop
+// without text.
 inline QLineEdit* NewSingleLineBox(QGroupBox* frame, const char* name) {
-    auto* box = new QLineEdit(frame);
+    auto* box = new ui::GuardedLineEdit(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(FillFrame(frame));
     PlaceLineAtTop(box);

@@ -1,6 +1,7 @@
 #include "main/frmImport.h"
 
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/GuardedTextBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Twips.h"
 
@@ -52,7 +53,7 @@ frmImport::frmImport() {
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(TwipsRect(240, 360, 495, 255));
 
-    text1_ = new QLineEdit(frame1_);
+    text1_ = new ui::GuardedLineEdit(frame1_);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(TwipsRect(720, 240, 3975, 375));
 

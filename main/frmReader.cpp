@@ -1,6 +1,7 @@
 #include "main/frmReader.h"
 
 #include "platform/codepage/AnsiCodePage.h"
+#include "platform/ui/GuardedTextBoxes.h"
 #include "platform/ui/Twips.h"
 
 #include <QCloseEvent>
@@ -42,7 +43,7 @@ frmReader::frmReader(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(u"Vexlo阅读器 1.0"_qs);
     resize(ui::TwipsSize(4710, 4815));
 
-    text1_ = new QPlainTextEdit(this);
+    text1_ = new ui::GuardedPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,6 +26,17 @@ void QuestionMarkToUnicode(const void*, UConverterToUnicodeArgs* args, const cha
     ucnv_cbToUWriteUChars(args, &questionMark, 1, 0, error);
 }
 
+// Every character that the code page cannot hold becomes "?", as the code page's default character.
+// ICU's own substitution would drop those that Unicode calls default-ignorable (the soft hyphen, the
+// variation selectors, the zero-width characters and others), so that they would vanish from the text.
+void QuestionMarkFromUnicode(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                             UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close and clone carry no characters
+    *error = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
+}
+
 Converter OpenConverter() {
     UErrorCode error = U_ZERO_ERROR;
     Converter converter(ucnv_open(ConverterName, &error));
@@ -33,7 +44,7 @@ Converter OpenConverter() {
         qWarning("code page 936: ICU converter %s is not available: %s", ConverterName, u_errorName(error));
         return nullptr;
     }
-    ucnv_setSubstChars(converter.get(), "?", 1, &error);
+    ucnv_setFromUCallBack(converter.get(), QuestionMarkFromUnicode, nullptr, nullptr, nullptr, &error);
     ucnv_setToUCallBack(converter.get(), QuestionMarkToUnicode, nullptr, nullptr, nullptr, &error);
     if (U_FAILURE(error)) {
         qWarning("code page 936: cannot set up the converter: %s", u_errorName(error));

@@ -8,7 +8,8 @@ namespace kvo::codepage {
 // The system ANSI code page of the target systems: code page 936 (GBK) with the exact Windows table,
 // private-use characters included.
 
-// UTF-16 to code page 936. A character the code page cannot represent becomes "?".
+// UTF-16 to code page 936. Each character the code page cannot represent becomes one "?", invisible
+// format characters included.
 QByteArray ToAnsi(const QString& text);
 
 // Code page 936 to UTF-16, every byte given (zero bytes included). A byte sequence the code page does

@@ -51,6 +51,15 @@ TEST(AnsiCodePage, UsesTheWindowsTableOfCodePage936) {
 TEST(AnsiCodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(ToAnsi(QString::fromUtf16(u"a\u0E01b")), QByteArray("a?b")); // Thai letter
     EXPECT_EQ(ToAnsi(QString::fromUtf16(u"\U0001F600")), QByteArray("?")); // beyond the BMP
+    // Characters that Unicode calls default-ignorable are no exception: the soft hyphen, the combining
+    // grapheme joiner, a Mongolian variation selector, the zero-width space, the byte order mark, a
+    // variation selector and a tag character.
+    for (const char16_t* ignorable :
+         {u"\u00AD", u"\u034F", u"\u180B", u"\u200B", u"\uFEFF", u"\uFE0F", u"\U000E0041"}) {
+        const QString text = QStringView(ignorable).toString(); // fromUtf16 would drop U+FEFF
+        EXPECT_EQ(ToAnsi(QLatin1Char('a') + text + QLatin1Char('b')), QByteArray("a?b"))
+            << "U+" << std::hex << text.toUcs4().value(0);
+    }
     EXPECT_EQ(FromAnsi(Bytes({'a', 0x81, 0x7F, 'b'})), QStringLiteral("a?\x7f"
                                                                       "b"))
         << "a lead byte with a bad trail byte";

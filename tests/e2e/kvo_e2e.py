@@ -181,6 +181,14 @@ class Session:
         self._owned.append(process)
         return process
 
+    def program_status(self, pid):
+        """How a program started here ended, for a report: its exit status or the signal."""
+        for process in self._owned:
+            if process.pid == pid and process.poll() is not None:
+                code = process.returncode
+                return f"signal {-code}" if code < 0 else f"status {code}"
+        return "still running" if alive(pid) else "ended"
+
     # ---- starts of Main ----------------------------------------------------------------------
 
     def wait_first_window(self, pid, title):
@@ -355,12 +363,17 @@ class Session:
         width, height = size.split("x")
         return int(width), int(height)
 
-    def click(self, window, x, y):
-        """A left click at a place of the window, in the window's pixels."""
+    def click(self, window, x, y, button=1):
+        """A click at a place of the window, in the window's pixels; button 1 is the left, 2 the middle."""
         self.focus(window)
         self.xdotool("mousemove", "--window", str(window), str(x), str(y))
-        self.xdotool("click", "1")
+        self.xdotool("click", str(button))
         time.sleep(0.05)
+
+    def type_text(self, window, text):
+        """Types text into the window's focused control, key by key."""
+        self.focus(window)
+        self.xdotool("type", "--delay", "40", text)
 
     def answer_message(self, title, pid=None, shot=None, timeout=WINDOW_WAIT):
         """Waits for a message box by its title, keeps a picture of it and presses Return (its OK)."""
@@ -401,6 +414,17 @@ class Session:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
         process.communicate(text.encode("utf-8"), timeout=COMMAND_WAIT)
         self.wait_until("the clipboard did not take the text", lambda: self.clipboard() == text, COMMAND_WAIT)
+
+    def selection_owner(self, selection):
+        """The window that owns an X selection ("CLIPBOARD", "PRIMARY"), or 0 when none does."""
+        x11 = _x11()
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(connection, x11.XInternAtom(connection, selection.encode(), 0))
+        finally:
+            x11.XCloseDisplay(connection)
 
     def clipboard(self):
         result = subprocess.run(["xclip", "-selection", "clipboard", "-out", "-target", "UTF8_STRING"],
@@ -613,16 +637,23 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def _send_delete_window(display, window):
+def _x11():
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_XEvent)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _send_delete_window(display, window):
+    x11 = _x11()
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise RuntimeError(f"cannot open display {display}")

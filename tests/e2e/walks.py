@@ -3,9 +3,9 @@
 
     walks.py <walk> [--shots FOLDER] [--run-dir FOLDER] [--force-ad LIBRARY] [--keep]
 
-Walks: first-start, pages-held-open, look-alike, simplified-traditional, skin, update and update-tampered-main, -data,
--updater. Each runs in a session of its own (kvo_e2e.Session) and fails with the step that broke; the
-pictures and program logs of a failing run stay in its run folder.
+Walks: first-start, pages-held-open, look-alike, simplified-traditional, empty-clipboard, skin, update and
+update-tampered-main, -data, -updater. Each runs in a session of its own (kvo_e2e.Session) and fails with
+the step that broke; the pictures and program logs of a failing run stay in its run folder.
 The update host needs ports 80 and 21, so the walks run as root; otherwise they are skipped (77).
 """
 import argparse
@@ -82,12 +82,12 @@ def close_main(s, window, pid):
                  lambda: not alive(pid), kvo_e2e.PROCESS_WAIT)
 
 
-def click_source(s, window):
+def click_source(s, window, button=1):
     """Clicks into Source, as a user starts; the window's client area lies under its menu bar."""
     width, height = s.window_size(window)
     menu_bar = height - CLIENT_HEIGHT_PX
     # Source fills the frame at 120, 480 (6135 x 2535 twips) of the tab control at 360, 360.
-    s.click(window, (360 + 120 + 6135 // 2) // 15, menu_bar + (360 + 480 + 2535 // 2) // 15)
+    s.click(window, (360 + 120 + 6135 // 2) // 15, menu_bar + (360 + 480 + 2535 // 2) // 15, button)
 
 
 def convert_look_alike(s, window, pid, text, first):
@@ -222,6 +222,43 @@ def walk_simplified_traditional(s):
             s.check(copied == expected, f"the clipboard holds {copied!r}, OpenCC's s2t gives {expected!r}")
             if index == 0:
                 s.screenshot(window, "simplified-to-traditional")
+    with s.step("close the main window"):
+        close_main(s, window, pid)
+
+
+def walk_empty_clipboard(s):
+    """Pasting while no program owns the clipboard, as on a display where nothing was copied yet or the
+    program that copied has ended: the keys and the middle button paste nothing into Source, and Main
+    goes on running with what was typed."""
+    prepare(s)
+    with s.step("start Main"):
+        window, pid = start_main(s)
+    with s.step("no program owns the clipboard or the selection"):
+        for selection in ("CLIPBOARD", "PRIMARY"):
+            owner = s.selection_owner(selection)
+            s.check(owner == 0, f"window {owner} owns {selection}")
+    with s.step("click into Source and type"):
+        click_source(s, window)
+        s.type_text(window, "my text")
+    with s.step("Ctrl+V, Shift+Insert and a middle-click into Source"):
+        s.keys(window, "ctrl+v", "shift+Insert")
+        try:
+            click_source(s, window, button=2)
+        except RuntimeError:  # the window is gone
+            s.check(alive(pid), f"Main ended ({s.program_status(pid)})")
+            raise
+    with s.step("Main goes on: Source holds the typed text and takes more"):
+        # Main handles the keys and clicks in order: the copy comes back only once it has handled the
+        # pastes.
+        s.type_text(window, "!")
+        s.keys(window, "ctrl+a", "ctrl+c")
+
+        def copied():
+            s.check(alive(pid), f"Main ended ({s.program_status(pid)})")
+            return s.clipboard()
+        text = s.wait_until("the copy did not reach the clipboard", copied, kvo_e2e.COMMAND_WAIT)
+        s.check(text == "my text!", f"Source holds {text!r}, not the typed 'my text!'")
+        s.screenshot(window, "after-pastes-of-nothing")
     with s.step("close the main window"):
         close_main(s, window, pid)
 
@@ -426,6 +463,7 @@ WALKS = {
     "pages-held-open": walk_pages_held_open,
     "look-alike": walk_look_alike,
     "simplified-traditional": walk_simplified_traditional,
+    "empty-clipboard": walk_empty_clipboard,
     "skin": walk_skin,
     "update": walk_update,
     # One changed byte in any of the three signed files stops the whole install.

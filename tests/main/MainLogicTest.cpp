@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 using namespace kvo;
 using kvo::test::FromCodePoints;
@@ -143,6 +144,62 @@ TEST_F(ScriptMapping, ConvertsBetweenTheScriptsThroughTheAnsiForm) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.convert(c.input), c.expected) << c.input.toStdString();
+}
+
+// One code point as a string (QString::fromUcs4 would take U+FEFF for a byte order mark and drop it).
+QString OneCharacter(char32_t codePoint) {
+    return QStringView(QChar::fromUcs4(codePoint)).toString();
+}
+
+// Whether code page 936 holds a character, by ICU's table of it read strictly: nothing is substituted,
+// and a character that the table lacks stops the conversion or, if ICU takes it for one to ignore,
+// gives no bytes.
+bool InCodePage936(char32_t codePoint) {
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-936-2000", &error);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    const QString text = OneCharacter(codePoint);
+    char bytes[8];
+    const int32_t written =
+        ucnv_fromUChars(converter, bytes, sizeof bytes, reinterpret_cast<const UChar*>(text.utf16()),
+                        static_cast<int32_t>(text.size()), &error);
+    ucnv_close(converter);
+    return U_SUCCESS(error) && written > 0;
+}
+
+// No character vanishes, whichever way the text goes: each code point that code page 936 lacks comes
+// back as one "?", default-ignorable ones (the soft hyphen, variation selectors, zero-width and other
+// format characters) like the rest, and each one that it holds comes back as a character. Every code
+// point but the surrogates and U+0000, which ends an ANSI text.
+TEST_F(ScriptMapping, NoCharacterVanishes) {
+    QString outside;
+    qsizetype outsideCount = 0;
+    QList<char32_t> inside;
+    for (char32_t codePoint = 1; codePoint <= 0x10FFFF; ++codePoint) {
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+            continue;
+        if (InCodePage936(codePoint)) {
+            inside.append(codePoint);
+        } else {
+            outside += OneCharacter(codePoint);
+            ++outsideCount;
+        }
+    }
+    ASSERT_GT(inside.size(), 20000);
+    struct Direction {
+        const char* name;
+        QString (*convert)(const QString&);
+    };
+    for (const Direction& direction :
+         {Direction{"ToTraditional", ToTraditional}, {"ToSimplified", ToSimplified}}) {
+        const QString converted = direction.convert(outside);
+        EXPECT_EQ(converted.size(), outsideCount)
+            << direction.name << ": " << outsideCount - converted.size() << " characters vanished";
+        EXPECT_EQ(converted.count(u'?'), converted.size()) << direction.name;
+        for (const char32_t codePoint : inside)
+            EXPECT_FALSE(direction.convert(OneCharacter(codePoint)).isEmpty())
+                << direction.name << " U+" << std::hex << static_cast<unsigned>(codePoint);
+    }
 }
 
 TEST_F(ScriptMapping, AFailingMappingGivesOneSpacePerAnsiByte) {

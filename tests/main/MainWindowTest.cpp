@@ -2,7 +2,9 @@
 // the exit item and closing the window.
 #include "main/LookAlikeTab.h"
 #include "main/SSTab.h"
+#include "main/frmImport.h"
 #include "main/frmMain.h"
+#include "main/frmReader.h"
 #include "main/modVerConfig.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/PlainTextBox.h"
@@ -10,10 +12,14 @@
 #include "tests/main/StartedMain.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace kvo;
@@ -56,6 +62,7 @@ private slots:
     void exitAsksAndEndsOnlyOnOk_data();
     void exitAsksAndEndsOnlyOnOk();
     void closingTheWindowEndsMain();
+    void noTextBoxTakesAPasteWithoutText();
 };
 
 void MainWindowTest::startupWritesVerOnlyWhenEmpty_data() {
@@ -277,6 +284,56 @@ void MainWindowTest::closingTheWindowEndsMain() {
     QVERIFY(main.window->close());
     QCOMPARE(main.seams.endCount, 1);
     QVERIFY2(main.seams.messages.isEmpty(), "no confirmation");
+}
+
+// Every box that takes text in Main's windows (the main window's tabs, the reader, the skin package
+// window): Ctrl+V over a selection while the clipboard holds data without text leaves it as it was.
+void MainWindowTest::noTextBoxTakesAPasteWithoutText() {
+    test::StartedMain main;
+    const QList<QWidget*> windows = {main.window.get(), frmReader::ShowWindow(), frmImport::ShowWindow()};
+    const auto closeSecondary = qScopeGuard([&] {
+        windows[1]->close();
+        windows[2]->close();
+    });
+    QStringList tried;
+    const auto pasteNothing = [&](QWidget* box, auto read, auto selection) {
+        tried << box->window()->objectName() + QLatin1Char('.') + box->objectName();
+        const QString before = read();
+        const auto selected = selection();
+        QApplication::clipboard()->setMimeData(new QMimeData);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(read(), before);
+        QCOMPARE(selection(), selected);
+    };
+    for (QWidget* window : windows) {
+        for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+            if (box->isReadOnly())
+                continue;
+            box->setPlainText(QStringLiteral("甲乙丙"));
+            QTextCursor cursor = box->textCursor();
+            cursor.setPosition(1);
+            cursor.setPosition(2, QTextCursor::KeepAnchor);
+            box->setTextCursor(cursor);
+            pasteNothing(
+                box, [box] { return box->document()->toRawText(); },
+                [box] { return qMakePair(box->textCursor().anchor(), box->textCursor().position()); });
+        }
+        for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+            if (box->isReadOnly())
+                continue;
+            box->setText(QStringLiteral("甲乙丙"));
+            box->setSelection(1, 1);
+            pasteNothing(
+                box, [box] { return box->text(); },
+                [box] { return qMakePair(box->selectionStart(), box->selectionLength()); });
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    tried.sort();
+    QCOMPARE(tried, QStringList({"frmImport.Text1", "frmMain.Result", "frmMain.Source", "frmMain.Text1",
+                                 "frmMain.Text2", "frmMain.Text3", "frmMain.Text4", "frmMain.Text5",
+                                 "frmMain.Text6", "frmReader.Text1"}));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -137,6 +137,10 @@ void ScriptTabsTest::convertReplacesTheOutput_data() {
     QTest::newRow("empty back") << ToSimplifiedTab << ""
                                 << "";
     QTest::newRow("outside the code page") << ToTraditionalTab << QString(QChar(0x0E01)) << "?";
+    // Invisible format characters outside the code page show as "?" like any other.
+    QTest::newRow("soft hyphen") << ToTraditionalTab << QString(QChar(0x00AD)) << "?";
+    QTest::newRow("zero-width space and variation selector")
+        << ToSimplifiedTab << QStringLiteral("头\u200B发\uFE0F") << "头?发?";
     QTest::newRow("spaces kept") << ToSimplifiedTab << " a "
                                  << " a ";
 }

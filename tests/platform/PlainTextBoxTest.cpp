@@ -43,6 +43,14 @@ void AddTexts() {
     QTest::newRow("long, mixed") << longText;
 }
 
+// The lines of a text as every reader takes them (the converter, a paste back into a box): a fresh
+// text document breaks it at CR LF, CR, LF, U+2029 and the frame marks.
+int LinesOf(const QString& text) {
+    QTextDocument reader;
+    reader.setPlainText(text);
+    return reader.blockCount();
+}
+
 // A box whose drag data can be taken as Qt's own drag takes it when a drag starts.
 template <class Box> class DragSource : public Box {
 public:
@@ -64,11 +72,12 @@ enum class Edit {
     MenuCopy,
     MenuPaste,
     MenuDelete,
-    DragInside,  // the selection dragged to `dropAt` in the same box
-    DragOut,     // the selection dragged into another box
-    DropOutside, // the argument dropped at `dropAt` from another program
-    InputMethod, // the argument committed by an input method
-    SoftKey,     // InsertText, as a key of the soft keyboard types into Result
+    DragInside,            // the selection dragged to `dropAt` in the same box
+    DragOut,               // the selection dragged into another box
+    DropOutside,           // the argument dropped at `dropAt` from another program
+    InputMethod,           // the argument committed by an input method
+    InputMethodCorrecting, // the argument committed in place of the character before the caret
+    SoftKey,               // InsertText, as a key of the soft keyboard types into Result
 };
 
 // One text with each kind of line break and the characters that an ordinary reading changes. Positions
@@ -206,6 +215,12 @@ void Perform(Box& box, QPlainTextEdit& other, Edit edit, const QString& argument
         QApplication::sendEvent(&box, &event);
         break;
     }
+    case Edit::InputMethodCorrecting: {
+        QInputMethodEvent event;
+        event.setCommitString(argument, -1, 1);
+        QApplication::sendEvent(&box, &event);
+        break;
+    }
     case Edit::SoftKey:
         if constexpr (std::is_base_of_v<ui::PlainTextBox, Box>) {
             box.InsertText(argument);
@@ -249,6 +264,7 @@ struct Outcome {
     QString redone;
     QString clipboard;
     Carets carets;
+    Carets lines; // the lines the box shows
 };
 
 } // namespace
@@ -266,6 +282,8 @@ private slots:
     void setTextGivesBackEveryCharacter();
     void pasteKeepsEveryCharacter_data() { AddTexts(); }
     void pasteKeepsEveryCharacter();
+    void theWholeTextCallsAreExact_data() { AddTexts(); }
+    void theWholeTextCallsAreExact();
     void copyGivesTheExactSelection_data() { AddTexts(); }
     void copyGivesTheExactSelection();
     void partOfTheTextCopiesExactly();
@@ -275,6 +293,7 @@ private slots:
     void editingAroundARecordedBreak();
     void joiningLinesKeepsTheBreakBefore_data();
     void joiningLinesKeepsTheBreakBefore();
+    void backspacesAfterALoneCrUndoTogether();
     void setTextStartsAfresh();
     void eachEditKeepsTextAndCaret_data();
     void eachEditKeepsTextAndCaret();
@@ -307,7 +326,7 @@ void PlainTextBoxTest::setTextGivesBackEveryCharacter() {
     QCOMPARE(box_->Text(), text);
     // The ordinary reading would have changed these characters.
     if (text.contains(QChar(0x00A0)) || text.contains(QChar(0x2028)))
-        QVERIFY(box_->toPlainText() != text);
+        QVERIFY(box_->QPlainTextEdit::toPlainText() != text);
 }
 
 void PlainTextBoxTest::pasteKeepsEveryCharacter() {
@@ -319,11 +338,43 @@ void PlainTextBoxTest::pasteKeepsEveryCharacter() {
     box_->setTextCursor(cursor);
     QApplication::clipboard()->setText(text);
     QTest::keyClick(box_.get(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box_->Text(), QLatin1Char('[') + text + QLatin1Char(']'));
+    // An empty text pastes nothing: the selection stays, and the typed character then replaces it.
+    QCOMPARE(box_->Text(),
+             QLatin1Char('[') + (text.isEmpty() ? QStringLiteral("\u00A0") : text) + QLatin1Char(']'));
     // The caret stands after the pasted text.
     QTest::keyClicks(box_.get(), QStringLiteral("z"));
     QCOMPARE(box_->Text(), QLatin1Char('[') + text + QStringLiteral("z]"));
 }
+
+// QPlainTextEdit's whole-text calls, called on the box, keep every character too.
+void PlainTextBoxTest::theWholeTextCallsAreExact() {
+    QFETCH(QString, text);
+    box_->setPlainText(text);
+    QCOMPARE(box_->Text(), text);
+    QCOMPARE(box_->toPlainText(), text);
+    box_->setPlainText(QStringLiteral("[\r]"));
+    QTextCursor cursor = box_->textCursor();
+    cursor.setPosition(1);
+    box_->setTextCursor(cursor);
+    box_->insertPlainText(text);
+    QTest::keyClicks(box_.get(), QStringLiteral("z"));
+    QCOMPARE(box_->toPlainText(), QLatin1Char('[') + text + QStringLiteral("z\r]"));
+}
+
+// The calls of QPlainTextEdit that would change the kinds of breaks are not there to call on the box.
+template <class Box>
+concept SetsCharFormats = requires(Box& box, const QTextCharFormat& format) {
+    box.setCurrentCharFormat(format);
+};
+template <class Box>
+concept AppendsTexts = requires(Box& box, const QString& text) {
+    box.appendPlainText(text);
+}
+|| requires(Box& box, const QString& text) {
+    box.appendHtml(text);
+};
+static_assert(SetsCharFormats<QPlainTextEdit> && AppendsTexts<QPlainTextEdit>);
+static_assert(!SetsCharFormats<ui::PlainTextBox> && !AppendsTexts<ui::PlainTextBox>);
 
 void PlainTextBoxTest::copyGivesTheExactSelection() {
     QFETCH(QString, text);
@@ -441,6 +492,18 @@ void PlainTextBoxTest::joiningLinesKeepsTheBreakBefore_data() {
                                     << QStringLiteral("1\u20292") << QStringLiteral("x\r\n1\u20292d\ref");
     QTest::newRow("from a line's middle")
         << QStringLiteral("x\r\nab\u2029cd\ref") << 3 << 6 << QString() << QStringLiteral("x\r\nad\ref");
+    // A lone CR and a line feed that come together read as one CR LF, and the box shows one break.
+    const QString crLineLf = QStringLiteral("A\rX\nB");
+    QTest::newRow("Backspace empties the line between CR and LF")
+        << crLineLf << 3 << 3 << QString() << QStringLiteral("A\r\nB");
+    QTest::newRow("Delete empties the line between CR and LF")
+        << crLineLf << 2 << 2 << QStringLiteral("<Delete>") << QStringLiteral("A\r\nB");
+    QTest::newRow("Backspace joins CR, empty line, LF")
+        << QStringLiteral("A\r\u2029\nB") << 3 << 3 << QString() << QStringLiteral("A\r\nB");
+    QTest::newRow("pasted LF after a lone CR")
+        << QStringLiteral("A\rB") << 2 << 2 << QStringLiteral("\nC") << QStringLiteral("A\r\nCB");
+    QTest::newRow("pasted CR before a line feed")
+        << QStringLiteral("A\nB") << 1 << 1 << QStringLiteral("X\r") << QStringLiteral("AX\r\nB");
 }
 
 void PlainTextBoxTest::joiningLinesKeepsTheBreakBefore() {
@@ -467,11 +530,44 @@ void PlainTextBoxTest::joiningLinesKeepsTheBreakBefore() {
         QTest::keyClick(box_.get(), Qt::Key_Delete);
     }
     QCOMPARE(box_->Text(), expected);
+    QCOMPARE(box_->document()->blockCount(), LinesOf(expected));
     // One undo step brings the text back whole, and redo does the edit again.
     QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box_->Text(), text);
+    QCOMPARE(box_->document()->blockCount(), LinesOf(text));
     QTest::keyClick(box_.get(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(box_->Text(), expected);
+    QCOMPARE(box_->document()->blockCount(), LinesOf(expected));
+    // The box looks as when it is given its text afresh.
+    box_->setCursorWidth(0);
+    const QImage edited = box_->grab().toImage();
+    box_->SetText(expected);
+    QCOMPARE(box_->grab().toImage(), edited);
+}
+
+// Backspaces in a line after a lone CR undo together, as in an ordinary box; the one that empties the
+// line, and so joins the CR and the line feed around it, is an undo step of its own.
+void PlainTextBoxTest::backspacesAfterALoneCrUndoTogether() {
+    const QString text = QStringLiteral("A\rXYZ\nB");
+    box_->SetText(text);
+    QTextCursor cursor = box_->textCursor();
+    cursor.setPosition(5);
+    box_->setTextCursor(cursor);
+    QTest::keyClick(box_.get(), Qt::Key_Backspace);
+    QTest::keyClick(box_.get(), Qt::Key_Backspace);
+    QCOMPARE(box_->Text(), QStringLiteral("A\rX\nB"));
+    QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->Text(), text);
+    QTest::keyClick(box_.get(), Qt::Key_Backspace);
+    QTest::keyClick(box_.get(), Qt::Key_Backspace);
+    QTest::keyClick(box_.get(), Qt::Key_Backspace);
+    QCOMPARE(box_->Text(), QStringLiteral("A\r\nB"));
+    QCOMPARE(box_->document()->blockCount(), 2);
+    QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->Text(), QStringLiteral("A\rX\nB"));
+    QCOMPARE(box_->document()->blockCount(), 3);
+    QTest::keyClick(box_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->Text(), text);
 }
 
 void PlainTextBoxTest::setTextStartsAfresh() {
@@ -508,12 +604,21 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC\nC\u2028CC\nDD\u2029EE") << 14 << 13 << none;
     QTest::newRow("Enter after U+2029") << Edit::Enter << 21 << 21 << none << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDD\u2029\nEE") << 22 << 21 << none;
+    // A line feed right after the lone CR would read as one CR LF with it: Enter makes a CR there.
+    QTest::newRow("Enter after a lone CR") << Edit::Enter << 12 << 12 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r\rCC\u2028CC\nDD\u2029EE") << 13 << 12 << none;
+    // ... and a CR LF where a line feed also follows at once.
+    QTest::newRow("Enter over the line between a lone CR and LF") << Edit::Enter << 12 << 17 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r\r\n\nDD\u2029EE") << 13 << 17 << none;
     QTest::newRow("Backspace over CR LF") << Edit::Backspace << 5 << 5 << none << 0
         << QStringLiteral("AAAABB\u00A0B\tB\rCC\u2028CC\nDD\u2029EE") << 4 << 5 << none;
     QTest::newRow("Backspace over CR") << Edit::Backspace << 12 << 12 << none << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tBCC\u2028CC\nDD\u2029EE") << 11 << 12 << none;
     QTest::newRow("Backspace over LF") << Edit::Backspace << 18 << 18 << none << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CCDD\u2029EE") << 17 << 18 << none;
+    // The lone CR and the line feed now read as one CR LF, and show as one break.
+    QTest::newRow("Backspace over the line between a lone CR and LF") << Edit::Backspace << 12 << 17 << none << 0
+        << QStringLiteral("AAAA\r\nBB\u00A0B\tB\r\nDD\u2029EE") << 12 << 17 << none;
     QTest::newRow("Backspace over U+2029") << Edit::Backspace << 21 << 21 << none << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rCC\u2028CC\nDDEE") << 20 << 21 << none;
     QTest::newRow("Delete of CR LF") << Edit::Delete << 4 << 4 << none << 0
@@ -563,6 +668,9 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret_data() {
     QTest::newRow("input method committing breaks") << Edit::InputMethod << 13 << 19
         << QStringLiteral("1\r\n2\r3") << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rC1\r\n2\r3D\u2029EE") << 18 << 19 << none;
+    QTest::newRow("input method correcting with breaks") << Edit::InputMethodCorrecting << 13 << 13
+        << QStringLiteral("x\ry") << 0 << QStringLiteral("AAAA\r\nBB\u00A0B\tB\rx\ryC\u2028CC\nDD\u2029EE")
+        << 15 << 13 << none;
     QTest::newRow("soft key over a CR") << Edit::SoftKey << 11 << 12 << QStringLiteral("ㄗs") << 0
         << QStringLiteral("AAAA\r\nBB\u00A0B\tBㄗsCC\u2028CC\nDD\u2029EE") << 13 << 12 << none;
     QTest::newRow("soft key after U+2029") << Edit::SoftKey << 21 << 21 << QStringLiteral("★") << 0
@@ -608,13 +716,16 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
         Perform(target, other, edit, argument, dropAt);
         outcome.edited = read(target);
         outcome.carets.edit = target.textCursor().position();
+        outcome.lines.edit = target.document()->blockCount();
         outcome.clipboard = QApplication::clipboard()->text();
         Undo(target, byMenu);
         outcome.undone = read(target);
         outcome.carets.undo = target.textCursor().position();
+        outcome.lines.undo = target.document()->blockCount();
         Redo(target, byMenu);
         outcome.redone = read(target);
         outcome.carets.redo = target.textCursor().position();
+        outcome.lines.redo = target.document()->blockCount();
     };
     Outcome exact;
     run(
@@ -627,6 +738,10 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
     QCOMPARE(exact.carets.undo, undoCaret);
     QCOMPARE(exact.redone, expected);
     QCOMPARE(exact.clipboard, clipboard.isNull() ? QStringLiteral("before") : clipboard);
+    // The box shows the lines its text has.
+    QCOMPARE(exact.lines.edit, LinesOf(exact.edited));
+    QCOMPARE(exact.lines.undo, LinesOf(exact.undone));
+    QCOMPARE(exact.lines.redo, LinesOf(exact.redone));
     if (edit == Edit::DragOut)
         QCOMPARE(otherBox.Text(), QStringLiteral("R\rBB\u00A0B\tB\rCC"));
 
@@ -635,8 +750,15 @@ void PlainTextBoxTest::eachEditKeepsTextAndCaret() {
         ordinary, otherOrdinary, [](OrdinaryBox& each) { return each.toPlainText(); }, plain);
     if (QTest::currentTestFailed())
         return;
-    // The same characters, breaks aside, and the same carets as the ordinary box.
-    QCOMPARE(box.toPlainText(), plain.redone);
+    // The same characters, breaks aside, and the same carets as the ordinary box. Where an edit brought
+    // a lone CR and a line feed together, the ordinary box keeps an empty line between them, at the
+    // caret, which this box does not show: its text reads the two as one CR LF.
+    const QString boxText = box.QPlainTextEdit::toPlainText();
+    QString ordinaryText = plain.redone;
+    if (boxText != ordinaryText && exact.lines.redo == plain.lines.redo - 1 &&
+        ordinaryText.at(plain.carets.redo) == QLatin1Char('\n'))
+        ordinaryText.remove(plain.carets.redo, 1);
+    QCOMPARE(boxText, ordinaryText);
     QCOMPARE(exact.carets.edit, plain.carets.edit);
     QCOMPARE(exact.carets.undo, plain.carets.undo);
     QCOMPARE(exact.carets.redo, plain.carets.redo);
