@@ -30,6 +30,8 @@
 using namespace kvo::updater;
 using kvo::files::EntryKind;
 using kvo::test::FtpServer;
+using kvo::test::LoadedPage;
+using kvo::test::PageVisible;
 using kvo::test::ScopedStepObserver;
 using kvo::test::SeamRecorder;
 using kvo::test::UpdateSite;
@@ -63,19 +65,6 @@ QByteArray WizardScript(int exitCode) {
 }
 constexpr int OldWizardExit = 3;
 constexpr int NewWizardExit = 4;
-
-QWidget* LoadedPage(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name)
-            return widget;
-    }
-    return nullptr;
-}
-
-bool PageVisible(const QString& name) {
-    QWidget* page = LoadedPage(name);
-    return page && page->isVisible();
-}
 
 // From the wizard's start to the download page, then "立即安装"; `beforeDownloads` runs just before.
 // Returns when the install page has been loaded or the wizard has ended.

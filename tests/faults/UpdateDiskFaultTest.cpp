@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace kvo::updater;
+using kvo::test::LoadedPage;
 using kvo::test::SeamRecorder;
 using kvo::test::UpdateSite;
 using kvo::ui::MsgIcon;
@@ -37,14 +38,6 @@ bool Run(const QStringList& command, QString* output = nullptr) {
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QWidget* LoadedPage(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name)
-            return widget;
-    }
-    return nullptr;
 }
 
 // The install folder of an update site moved onto a tmpfs of its own, with the same files.

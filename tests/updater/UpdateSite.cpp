@@ -2,12 +2,26 @@
 
 #include "platform/ui/Process.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 namespace kvo::test {
+
+QWidget* LoadedPage(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+bool PageVisible(const QString& name) {
+    QWidget* page = LoadedPage(name);
+    return page && page->isVisible();
+}
 namespace {
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {

@@ -7,10 +7,16 @@
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
 namespace kvo::test {
+
+// The wizard's page with that object name among the top-level windows; null while it is not loaded.
+QWidget* LoadedPage(const QString& name);
+// Whether that page is loaded and shown.
+bool PageVisible(const QString& name);
 
 // A whole update site for the wizard: version pages on a real HTTP server, signed components on a
 // real FTP server, a fresh publisher key, and an install folder with an old Main.exe, Data.dll,

@@ -32,6 +32,8 @@
 using namespace kvo::updater;
 using kvo::test::FileSizeLimit;
 using kvo::test::FtpServer;
+using kvo::test::LoadedPage;
+using kvo::test::PageVisible;
 using kvo::test::ScopedStepObserver;
 using kvo::test::SeamRecorder;
 using kvo::test::UpdateSite;
@@ -44,19 +46,6 @@ constexpr int FlowWaitMs = 60000;
 const QString Main = QStringLiteral("Main.exe");
 const QString Data = QStringLiteral("Data.dll");
 const QString Updr = QStringLiteral("Updater.exe");
-
-QWidget* LoadedPage(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name)
-            return widget;
-    }
-    return nullptr;
-}
-
-bool PageVisible(const QString& name) {
-    QWidget* page = LoadedPage(name);
-    return page && page->isVisible();
-}
 
 template <class T> T* Child(QWidget& page, const char* name) {
     return page.findChild<T*>(QString::fromLatin1(name));
