@@ -3,8 +3,8 @@
 #include "Launcher/UpdaterSwap.h"
 #include "platform/files/NewFile.h"
 #include "shared/UpdateLimits.h"
-#include "tests/launcher/FailingCalls.h"
 #include "tests/launcher/WizardFiles.h"
+#include "tests/support/FailingCalls.h"
 #include "tests/support/FifoTrap.h"
 #include "tests/support/TestEnvironment.h"
 

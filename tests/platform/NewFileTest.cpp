@@ -3,6 +3,7 @@
 // process killed halfway leaves, and the clean-up of it; the bounded read.
 #include "platform/files/NewFile.h"
 #include "platform/files/BoundedRead.h"
+#include "tests/support/FailingCalls.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <cerrno>
@@ -12,9 +13,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +158,37 @@ TEST_P(NewFileTest, AWriteThatFailsIsReportedAndLeavesNothing) {
     file.Abandon();
     EXPECT_EQ(Entries(folder_), std::set<std::string>{"Upd_Main.exe"});
     EXPECT_EQ(Slurp(folder_ / "Upd_Main.exe"), "old");
+}
+
+// A sync the disk refuses is a failed commit. The file's own sync comes first: when it fails, nothing
+// takes the name. When only the folder's sync after the rename fails, the whole file stands named, but
+// the name is not known to be on the disk.
+TEST_P(NewFileTest, ASyncThatFailsIsReported) {
+    const struct {
+        const char* name;
+        kvo::test::FailingCall fails;
+        std::string standing;
+        mode_t mode;
+    } cases[] = {
+        {"every sync fails", {SYS_fsync, EIO}, "old", 0644},
+        {"only the folder's sync fails", {SYS_fsync, EIO, 0, 0, unsigned(folderFd_)}, "new", 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(folder_ / "Data.dll", "old");
+        ASSERT_EQ(::chmod((folder_ / "Data.dll").c_str(), 0644), 0);
+        const std::optional<std::string> report = kvo::test::InChildWhereItFails(c.fails, [&] {
+            NewFile file;
+            const bool committed =
+                file.Open(folderFd_, "Data.dll", 0755) && file.Write("new", 3) && file.Commit();
+            return std::to_string(committed) + " " + std::strerror(file.Error());
+        });
+        ASSERT_TRUE(report) << "no child with a failing sync";
+        EXPECT_EQ(*report, std::string("0 ") + std::strerror(EIO));
+        EXPECT_EQ(Slurp(folder_ / "Data.dll"), c.standing);
+        EXPECT_EQ(ModeOf(folder_ / "Data.dll"), c.mode);
+        EXPECT_EQ(Entries(folder_), std::set<std::string>{"Data.dll"});
+    }
 }
 
 TEST_P(NewFileTest, ANameThatIsNoPlainNameIsRefused) {

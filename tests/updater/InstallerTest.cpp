@@ -4,6 +4,7 @@
 #include "Updater/UpdateInstaller.h"
 #include "platform/files/RegularFd.h"
 #include "shared/UpdateLimits.h"
+#include "tests/support/FailingCalls.h"
 #include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
 #include "tests/updater/WithoutPermissionOverride.h"
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -542,6 +545,31 @@ TEST_F(InstallerTest, NewProgramsTakeTheModeOfTheOldOnes) {
     EXPECT_EQ(ModeOf(Path(QStringLiteral("Main.exe"))), 0750u);
     EXPECT_EQ(ModeOf(Path(QStringLiteral("Data.dll"))), 0755u);
     EXPECT_EQ(ModeOf(Path(QStringLiteral("Upd_Updater.exe"))), 0700u);
+}
+
+// A disk that does not confirm the renames: once the staged copies stand whole and synced, every sync
+// fails. The programs are new all the same, and the installer tells that their names may not be on the
+// disk yet.
+TEST_F(InstallerTest, ARenameTheDiskDoesNotConfirmIsReported) {
+    const std::optional<std::string> report = kvo::test::InChild([&] {
+        std::string filter = "no filter";
+        ScopedStepObserver observer([&](InstallStep step, const Component&) {
+            if (step == InstallStep::ReplacementDue && filter == "no filter")
+                filter = kvo::test::FailFromNowOn({SYS_fsync, EIO}) ? "fsync fails" : "filter refused";
+        });
+        UpdateInstaller installer(install.Folder(), publisher.PublicKey());
+        const bool staged = installer.VerifyDownloads(3) && installer.StageAll(3);
+        const bool replaced =
+            staged && installer.Replace(AllComponents()[0]) && installer.Replace(AllComponents()[1]);
+        return filter + ", staged " + std::to_string(staged) + ", replaced " + std::to_string(replaced) +
+               ", unsynced " + std::to_string(installer.ReplacementUnsynced());
+    });
+    ASSERT_TRUE(report) << "the child did not end";
+    EXPECT_EQ(*report, "fsync fails, staged 1, replaced 1, unsynced 1");
+    EXPECT_EQ(Read(Path(QStringLiteral("Main.exe"))), NewOf(AllComponents()[0]));
+    EXPECT_EQ(Read(Path(QStringLiteral("Data.dll"))), NewOf(AllComponents()[1]));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Upd_Main.exe"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Upd_Data.dll"))));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
 #include "shared/UpdateLimits.h"
+#include "tests/support/FailingCalls.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/updater/ScopedStepObserver.h"
 #include "tests/updater/UpdateSite.h"
@@ -28,6 +29,7 @@
 
 #include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 using namespace kvo::updater;
 using kvo::test::FileSizeLimit;
@@ -114,6 +116,7 @@ private slots:
     void linkedUpdateFilesAndStagedNamesAreNeverFollowed();
     void partialInstallNamesTheComponentsAlreadyNew_data();
     void partialInstallNamesTheComponentsAlreadyNew();
+    void anInstallTheDiskDoesNotConfirmIsInstalledWithAWarning();
     void knownObstacleReplacesNothing_data();
     void knownObstacleReplacesNothing();
     void missingWriteRightsAreNamed_data();
@@ -910,6 +913,55 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
     QCOMPARE(site.Read(Data),
              fault == QLatin1String("folder") ? QByteArray("<missing>") : UpdateSite::OldPayload(Data));
     QCOMPARE(seams.endCount, 1);
+}
+
+// The disk fails every sync once the staged copies stand whole and synced: the renames cannot be
+// confirmed. The update is installed all the same, and the user is warned once that the programs may
+// come back old after a power cut.
+void WizardTest::anInstallTheDiskDoesNotConfirmIsInstalledWithAWarning() {
+    UpdateSite site;
+    QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
+                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    modCacher::UpdateMask = 3;
+
+    // The page is loaded in a child process, where the failing sync cannot reach the test's own files;
+    // what it showed comes back as lines of text.
+    const std::optional<std::string> report = kvo::test::InChild([] {
+        QStringList lines;
+        SeamRecorder seams;
+        ScopedStepObserver observer([&](InstallStep step, const Component&) {
+            if (step == InstallStep::ReplacementDue && lines.isEmpty())
+                lines << (kvo::test::FailFromNowOn({SYS_fsync, EIO}) ? QStringLiteral("fsync fails")
+                                                                     : QStringLiteral("filter refused"));
+        });
+        lines << QStringLiteral("installed %1").arg(int(Step4().Installed()));
+        lines << QStringLiteral("ended %1").arg(seams.endCount);
+        for (const kvo::ui::MessageBoxCall& message : seams.messages)
+            lines << QStringLiteral("icon %1, buttons %2, %3: %4")
+                         .arg(int(message.icon))
+                         .arg(int(message.buttons))
+                         .arg(message.title, message.text);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    });
+    QVERIFY2(report, "the child did not end");
+    const QString warning =
+        QStringLiteral(
+            "icon %1, buttons %2, 出现错误: 更新已经安装,但是磁盘没有确认安装文件夹%3中的更改已经写入."
+            "如果计算机在写入完成之前断电,程序文件可能恢复为原来的版本,每个程序文件仍然完整可用."
+            "请检查这个磁盘.")
+            .arg(int(MsgIcon::Exclamation))
+            .arg(int(kvo::ui::MsgButtons::Ok))
+            .arg(QDir::toNativeSeparators(site.InstallFolder()));
+    QCOMPARE(QString::fromStdString(*report).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("fsync fails"), QStringLiteral("installed 1"),
+                          QStringLiteral("ended 0"), warning}));
+    QVERIFY(site.Read(Main) == UpdateSite::NewPayload(Main));
+    QVERIFY(site.Read(Data) == UpdateSite::NewPayload(Data));
+    QVERIFY(!QFile::exists(site.InstallPath(QStringLiteral("Upd_Main.exe"))));
+    QVERIFY(!QFile::exists(site.InstallPath(QStringLiteral("Upd_Data.dll"))));
 }
 
 void WizardTest::knownObstacleReplacesNothing_data() {

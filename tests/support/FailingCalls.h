@@ -20,13 +20,14 @@
 
 namespace kvo::test {
 
-// A system call that fails with `error`; with a non-zero `flagMask`, only when argument `flagArgument`
-// has one of those bits set.
+// A system call that fails with `error`; with a non-zero `flagMask`, only when argument `argument` has
+// one of those bits set; with a `value`, only when that argument is the value (one descriptor, say).
 struct FailingCall {
     int number;
     int error;
-    unsigned flagArgument = 0;
+    unsigned argument = 0;
     unsigned flagMask = 0;
+    std::optional<unsigned> value = std::nullopt;
 };
 
 #if defined(__x86_64__)
@@ -43,7 +44,9 @@ inline bool FailFromNowOn(const FailingCall& call) {
         return false;
     const unsigned answer = SECCOMP_RET_ERRNO | (unsigned(call.error) & SECCOMP_RET_DATA);
     // The low 32 bits of the argument, on a little-endian machine.
-    const unsigned argument = offsetof(seccomp_data, args) + call.flagArgument * sizeof(std::uint64_t);
+    const unsigned argument = offsetof(seccomp_data, args) + call.argument * sizeof(std::uint64_t);
+    const bool conditional = call.flagMask != 0 || call.value;
+    const unsigned comparison = call.value ? BPF_JEQ : BPF_JSET;
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
@@ -52,8 +55,8 @@ inline bool FailFromNowOn(const FailingCall& call) {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call.number), 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, call.flagMask, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, call.flagMask != 0 ? SECCOMP_RET_ALLOW : answer),
+        BPF_JUMP(BPF_JMP | comparison | BPF_K, call.value.value_or(call.flagMask), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, conditional ? SECCOMP_RET_ALLOW : answer),
         BPF_STMT(BPF_RET | BPF_K, answer),
     };
     const sock_fprog program{sizeof filter / sizeof filter[0], filter};
@@ -61,10 +64,9 @@ inline bool FailFromNowOn(const FailingCall& call) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Runs `body` in a forked child in which `call` fails, and returns what it answered; nothing when the
-// child could not set up the failure or did not end normally.
-inline std::optional<std::string> InChildWhereItFails(const FailingCall& call,
-                                                      const std::function<std::string()>& body) {
+// Runs `body` in a forked child, which may make a call fail with FailFromNowOn at any point of it, and
+// returns what it answered; nothing when the child did not end normally.
+inline std::optional<std::string> InChild(const std::function<std::string()>& body) {
     int answer[2];
     if (::pipe(answer) != 0)
         return std::nullopt;
@@ -73,8 +75,6 @@ inline std::optional<std::string> InChildWhereItFails(const FailingCall& call,
         return std::nullopt;
     if (child == 0) {
         ::close(answer[0]);
-        if (!FailFromNowOn(call))
-            std::_Exit(2);
         const std::string text = body();
         std::size_t written = 0;
         while (written < text.size()) {
@@ -99,6 +99,17 @@ inline std::optional<std::string> InChildWhereItFails(const FailingCall& call,
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return text;
+}
+
+// Runs `body` in a forked child in which `call` fails, and returns what it answered; nothing when the
+// child could not set up the failure or did not end normally.
+inline std::optional<std::string> InChildWhereItFails(const FailingCall& call,
+                                                      const std::function<std::string()>& body) {
+    return InChild([&] {
+        if (!FailFromNowOn(call))
+            std::_Exit(2);
+        return body();
+    });
 }
 
 } // namespace kvo::test
