@@ -1,9 +1,9 @@
 #include "Updater/UpdateInstaller.h"
 
-#include "shared/UpdateLimits.h"
 #include "platform/files/BoundedRead.h"
 #include "platform/files/NewFile.h"
 #include "shared/FileNames.h"
+#include "shared/UpdateLimits.h"
 
 #include <QDir>
 

@@ -5,7 +5,6 @@
 #include "Updater/Pages.h"
 #include "Updater/ReleaseSignature.h"
 #include "Updater/UpdateInstaller.h"
-#include "shared/UpdateLimits.h"
 #include "Updater/frmStep4.h"
 #include "Updater/modCacher.h"
 #include "platform/inet/Inet.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Twips.h"
 #include "shared/Deployment.h"
 #include "shared/FileNames.h"
+#include "shared/UpdateLimits.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "Updater/frmStep4.h"
 
 #include "Updater/FaultWords.h"
-#include "shared/UpdateLimits.h"
 #include "Updater/modCacher.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Process.h"
 #include "platform/ui/Twips.h"
 #include "shared/Deployment.h"
 #include "shared/FileNames.h"
+#include "shared/UpdateLimits.h"
 
 #include <QCheckBox>
 #include <QDir>
