@@ -171,7 +171,7 @@ TEST_P(NewFileTest, ASyncThatFailsIsReported) {
         mode_t mode;
     } cases[] = {
         {"every sync fails", {SYS_fsync, EIO}, "old", 0644},
-        {"only the folder's sync fails", {SYS_fsync, EIO, 0, 0, unsigned(folderFd_)}, "new", 0755},
+        {"only the folder's sync fails", {SYS_fsync, EIO, 0, 0, true, unsigned(folderFd_)}, "new", 0755},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,13 +21,14 @@
 namespace kvo::test {
 
 // A system call that fails with `error`; with a non-zero `flagMask`, only when argument `argument` has
-// one of those bits set; with a `value`, only when that argument is the value (one descriptor, say).
+// one of those bits set; with `onlyValue`, only when that argument is `value` (one descriptor, say).
 struct FailingCall {
     int number;
     int error;
     unsigned argument = 0;
     unsigned flagMask = 0;
-    std::optional<unsigned> value = std::nullopt;
+    bool onlyValue = false;
+    unsigned value = 0;
 };
 
 #if defined(__x86_64__)
@@ -45,8 +46,8 @@ inline bool FailFromNowOn(const FailingCall& call) {
     const unsigned answer = SECCOMP_RET_ERRNO | (unsigned(call.error) & SECCOMP_RET_DATA);
     // The low 32 bits of the argument, on a little-endian machine.
     const unsigned argument = offsetof(seccomp_data, args) + call.argument * sizeof(std::uint64_t);
-    const bool conditional = call.flagMask != 0 || call.value;
-    const unsigned comparison = call.value ? BPF_JEQ : BPF_JSET;
+    const bool conditional = call.flagMask != 0 || call.onlyValue;
+    const unsigned comparison = call.onlyValue ? BPF_JEQ : BPF_JSET;
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
@@ -55,7 +56,7 @@ inline bool FailFromNowOn(const FailingCall& call) {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call.number), 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument),
-        BPF_JUMP(BPF_JMP | comparison | BPF_K, call.value.value_or(call.flagMask), 1, 0),
+        BPF_JUMP(BPF_JMP | comparison | BPF_K, call.onlyValue ? call.value : call.flagMask, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, conditional ? SECCOMP_RET_ALLOW : answer),
         BPF_STMT(BPF_RET | BPF_K, answer),
     };
