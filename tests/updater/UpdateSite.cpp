@@ -80,6 +80,11 @@ QByteArray UpdateSite::OldPayload(const QString& component) {
     return "old " + component.toLatin1();
 }
 
+void UpdateSite::PutSignedDownload(const QString& component) {
+    install_.WriteFile(QStringLiteral("UpdateFiles/Upd_") + component,
+                       publisher_.Sign(NewPayload(component), component));
+}
+
 QByteArray UpdateSite::Publish(const QString& component, const QByteArray& payload) {
     const QByteArray release = publisher_.Sign(payload, component);
     if (release.isEmpty())

@@ -36,6 +36,8 @@ public:
     bool PublishSparse(const QString& component, qint64 size);
     // The new program file published for each component.
     static QByteArray NewPayload(const QString& component);
+    // Puts the component's new program, signed, in UpdateFiles as the download page would have left it.
+    void PutSignedDownload(const QString& component);
     static QByteArray OldPayload(const QString& component);
 
     // Replaces the FTP server by one with other options on the same files, and points deployment.ini at

@@ -556,8 +556,7 @@ void WizardTest::installsAndFinishes() {
 void WizardTest::finishStartsNothingWhenUntickedWithoutNewUpdater() {
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    site.PutSignedDownload(Data);
     // A staged wizard left by an earlier run does not make this run start Restart.exe.
     site.Install().WriteFile(QStringLiteral("Upd_Updater.exe"), "left by an earlier run");
     modCacher::UpdateMask = 2;
@@ -637,11 +636,9 @@ void WizardTest::rejectedDownloadChangesNothing() {
     else if (tampering == QLatin1String("badkey"))
         site.WriteDeployment(site.Publisher().PublicKey().mid(3));
     QVERIFY(!data.isEmpty());
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    site.PutSignedDownload(Main);
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"), data);
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Updater.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Updr), Updr));
+    site.PutSignedDownload(Updr);
     QMap<QString, QByteArray> before = site.Snapshot();
     for (auto it = before.begin(); it != before.end();) {
         it = it.key().startsWith(QLatin1String("UpdateFiles/")) ? before.erase(it) : std::next(it);
@@ -882,10 +879,8 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
 
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    site.PutSignedDownload(Main);
+    site.PutSignedDownload(Data);
     const QString dataPath = site.InstallPath(Data);
     if (fault == QLatin1String("folder"))
         text = text.arg(QDir::toNativeSeparators(dataPath));
@@ -921,10 +916,8 @@ void WizardTest::partialInstallNamesTheComponentsAlreadyNew() {
 void WizardTest::anInstallTheDiskDoesNotConfirmIsInstalledWithAWarning() {
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Data), Data));
+    site.PutSignedDownload(Main);
+    site.PutSignedDownload(Data);
     modCacher::UpdateMask = 3;
 
     // The page is loaded in a child process, where the failing sync cannot reach the test's own files;
@@ -992,13 +985,11 @@ void WizardTest::knownObstacleReplacesNothing() {
 
     UpdateSite site;
     QVERIFY2(site.Error().isEmpty(), qPrintable(site.Error()));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Main.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Main), Main));
+    site.PutSignedDownload(Main);
     // Twice the size of the others, so that a bound between them stops only this one.
     site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Data.dll"),
                              site.Publisher().Sign(UpdateSite::NewPayload(Data).repeated(2), Data));
-    site.Install().WriteFile(QStringLiteral("UpdateFiles/Upd_Updater.exe"),
-                             site.Publisher().Sign(UpdateSite::NewPayload(Updr), Updr));
+    site.PutSignedDownload(Updr);
     if (fault == QLatin1String("installed"))
         QVERIFY(QFile::remove(site.InstallPath(Data)));
     if (!obstacle.isEmpty()) {
