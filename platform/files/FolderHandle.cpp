@@ -108,12 +108,6 @@ bool FolderHandle::RemoveEmptyFolder(const QString& name) const {
     }
 }
 
-int FolderHandle::CreateNewFile(const QString& name) const {
-    // Owner only until the caller gives it its mode on the open file.
-    return ::openat(fd_, Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
-}
-
 int FolderHandle::OpenRegularFile(const QString& name) const {
     return OpenRegularFd(fd_, Native(name).constData(), FollowLinks::No);
 }

@@ -41,8 +41,6 @@ public:
     bool Clear(const QString& name) const;
     // Removes the name only when it is a folder and empty; true when no folder stands there afterwards.
     bool RemoveEmptyFolder(const QString& name) const;
-    // Makes a new file for writing; fails when anything stands under the name already.
-    int CreateNewFile(const QString& name) const;
     // Opens a regular file for reading, refusing a link, a FIFO, a device and a folder.
     int OpenRegularFile(const QString& name) const;
     // Gives an entry a new name in the same folder, replacing a file (a link as a link) standing there.
