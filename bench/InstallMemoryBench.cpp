@@ -62,8 +62,12 @@ void VerifyAndInstall(benchmark::State& state) {
             return;
         }
         verified = Now();
-        for (const Component& c : AllComponents())
-            installer.Install(c);
+        // As the install page does: every staged copy first, then the programs replaced in turn.
+        if (!installer.StageAll(7) || !installer.Replace(AllComponents()[0]) ||
+            !installer.Replace(AllComponents()[1])) {
+            state.SkipWithError("install failed");
+            return;
+        }
         installed = Now();
     }
     state.counters["verify_resident_mb"] = verified.resident - before.resident;
