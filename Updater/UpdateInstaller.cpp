@@ -200,26 +200,17 @@ bool UpdateInstaller::WriteStagedCopy(const Component& component) {
     if (!copy.Commit())
         return failed();
     // Held from now on, and only when it is still the file just named.
-    const int held =
-        ::openat(installFolder_.Fd(), QFile::encodeName(staged).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat opened {};
-    if (held < 0 || ::fstat(held, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !(files::FileIdentity{opened.st_dev, opened.st_ino} == copy.Identity())) {
-        if (held >= 0)
-            ::close(held);
+    files::HeldProgram held =
+        files::HeldProgram::Open(installFolder_.Fd(), QFile::encodeName(staged).constData());
+    if (!held.IsHeld() || !(held.Identity() == copy.Identity())) {
         qWarning("Install: %s is not the copy written for it", qUtf8Printable(staged));
         fault_ = {FileFault::Other, installFolder_.PathOf(staged), files::EntryKind::None};
         return false;
     }
     stagedCopies_.erase(component.kind);
-    stagedCopies_.emplace(component.kind, HeldCopy(held, copy.Identity()));
+    stagedCopies_.emplace(component.kind, std::move(held));
     Notify(InstallStep::StagedCopyNamed, component);
     return true;
-}
-
-UpdateInstaller::HeldCopy::~HeldCopy() {
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 bool UpdateInstaller::Holds(const QString& name, const files::FileIdentity& identity) const {

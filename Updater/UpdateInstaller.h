@@ -4,6 +4,7 @@
 #include "Updater/ReleaseSignature.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/NewFile.h"
+#include "platform/files/StartableProgram.h"
 
 #include <QHash>
 #include <QList>
@@ -160,24 +161,10 @@ private:
     QString publisherKey_;
     UpdateFilesHandle updateFiles_;
     QHash<int, QByteArray> verifiedPayloads_;
-    // A staged copy, held open from just after it was named: while it is held, no other file can come
-    // to have its identity, not even one made after it was deleted.
-    class HeldCopy {
-    public:
-        HeldCopy(int fd, files::FileIdentity identity) : fd_(fd), identity_(identity) {}
-        ~HeldCopy();
-        HeldCopy(HeldCopy&& other) noexcept : fd_(other.fd_), identity_(other.identity_) { other.fd_ = -1; }
-        HeldCopy& operator=(HeldCopy&&) = delete;
-        HeldCopy(const HeldCopy&) = delete;
-        HeldCopy& operator=(const HeldCopy&) = delete;
-        files::FileIdentity Identity() const { return identity_; }
-
-    private:
-        int fd_;
-        files::FileIdentity identity_;
-    };
-    // The staged copies this installer wrote, by component: only these are renamed over a program.
-    std::map<int, HeldCopy> stagedCopies_;
+    // The staged copies this installer wrote, by component: only these are renamed over a program. Each
+    // is held open from just after it was named: while it is held, no other file can come to have its
+    // identity, not even one made after it was deleted.
+    std::map<int, files::HeldProgram> stagedCopies_;
     Rejection rejection_;
     FileFault fault_;
     std::optional<Component> failedComponent_;
